@@ -1,0 +1,9 @@
+#include "app/WEB_Unit.h"
+#include <QApplication>
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  TForm1 form;
+  form.show();
+  return app.exec();
+}

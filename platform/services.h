@@ -1,0 +1,33 @@
+#pragma once
+// What the window needs from the outside world, passed in so that tests can substitute it.
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+class QNetworkAccessManager;
+class QWidget;
+
+struct Services {
+  // Full path of the executable: the settings file and the preview files are derived from it.
+  QString executablePath;
+  // Shared network access for the page fetcher and the downloader.
+  QNetworkAccessManager* network = nullptr;
+  // A Yes/No question; true for Yes. (parent, title, text)
+  std::function<bool(QWidget*, const QString&, const QString&)> confirm;
+  // The standard error box: error icon, application title, the text with its full stop.
+  std::function<void(QWidget*, const QString&)> errorBox;
+  // A plain message box. (parent, text)
+  std::function<void(QWidget*, const QString&)> message;
+  // The folder dialog; returns the chosen folder or an empty text. (parent, title, start folder)
+  std::function<QString(QWidget*, const QString&, const QString&)> chooseFolder;
+  // Opens a web address in the desktop's browser.
+  std::function<void(const QString&)> openUrl;
+  // Opens a file with its associated program and waits for it without freezing the window;
+  // returns an empty text on success, else what went wrong.
+  std::function<QString(const QString&)> openFileAndWait;
+  // The current local date and time.
+  std::function<QDateTime()> now;
+};
+
+// The real services for the program.
+Services realServices(QNetworkAccessManager* network, const QString& executablePath);
