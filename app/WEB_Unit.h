@@ -1,8 +1,137 @@
 #pragma once
+// The main window: every control under its own name, the shared state and the handlers.
+// Handlers are defined in the folder of the subsystem they belong to.
+#include "app/shared_state.h"
+#include "platform/services.h"
+
+#include <QSet>
 #include <QWidget>
+
+#include <string>
+#include <vector>
+
+class QLabel;
+
+namespace sdcb {
+class AnchorLayout;
+class CheckList;
+class DatePicker;
+class DirectoryEdit;
+class EditBox;
+class GlowButton;
+class GradientLabel;
+class GroupPanel;
+class HtmlCheckBox;
+class Memo;
+class PictureView;
+class ProgressBar;
+class SpinEdit;
+class WebBrowser;
+class WebCopy;
+struct WebCopyResult;
+} // namespace sdcb
 
 class TForm1 : public QWidget {
   Q_OBJECT
 public:
-  explicit TForm1(QWidget* parent = nullptr);
+  explicit TForm1(Services services, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // Server and account fields.
+  sdcb::EditBox* IPURL_AdvEdit = nullptr;
+  sdcb::EditBox* User_AdvEdit = nullptr;
+  sdcb::EditBox* PW_AdvEdit = nullptr;
+  sdcb::DirectoryEdit* AdvDirectoryEdit1 = nullptr;
+  // Listing, filters and selection.
+  sdcb::GlowButton* Show_AdvGlowButton = nullptr;
+  sdcb::CheckList* HTMLCheckList1 = nullptr;
+  sdcb::HtmlCheckBox* SelectAll_CheckBox = nullptr;
+  sdcb::HtmlCheckBox* AVIJPG_Checkbox = nullptr;
+  sdcb::GroupPanel* AdvPanel1 = nullptr;
+  sdcb::HtmlCheckBox* Cam0_CheckBox = nullptr;
+  sdcb::HtmlCheckBox* Cam1_CheckBox = nullptr;
+  sdcb::HtmlCheckBox* Cam2_CheckBox = nullptr;
+  sdcb::HtmlCheckBox* Cam3_CheckBox = nullptr;
+  sdcb::HtmlCheckBox* vonbis_checkbox = nullptr;
+  sdcb::DatePicker* Ab_Date = nullptr;
+  sdcb::DatePicker* Bis_Date = nullptr;
+  QLabel* Label1 = nullptr;
+  // Commands and transfers.
+  sdcb::GlowButton* Download_AdvGlowButton = nullptr;
+  sdcb::GlowButton* Play_AdvGlowButton = nullptr;
+  sdcb::GlowButton* Reboot_AdvGlowButton = nullptr;
+  sdcb::GlowButton* AdvGlowButton1 = nullptr;
+  sdcb::ProgressBar* AdvProgress1 = nullptr;
+  // Display areas.
+  sdcb::GroupPanel* Panel1 = nullptr;
+  sdcb::WebBrowser* WebBrowser1 = nullptr;
+  sdcb::Memo* Memo1 = nullptr;
+  sdcb::PictureView* ImageEnView1 = nullptr;
+  sdcb::GlowButton* Next_AdvGlowButton = nullptr;
+  sdcb::GroupPanel* Panel2 = nullptr;
+  sdcb::GradientLabel* GradientLabel1 = nullptr;
+  // Settings holders, never shown.
+  sdcb::HtmlCheckBox* Auto_save_checkbox = nullptr;
+  sdcb::HtmlCheckBox* Close_CheckBox = nullptr;
+  sdcb::HtmlCheckBox* Clear_AdvCheckBox = nullptr;
+  sdcb::SpinEdit* Clear_AdvSpinEdit = nullptr;
+  // The downloader.
+  sdcb::WebCopy* WebCopy1 = nullptr;
+
+  SharedState State;
+
+  // Start-up, shutdown and the window's own surface.
+  void FormCreate();
+  void FormClose();
+  void FormClick();
+  void GradientLabel1Click();
+  void RW_Ini(bool read_ini);
+  // Listing.
+  void Show_AdvGlowButtonClick();
+  void WebBrowser1ProgressChange(int Progress, int ProgressMax);
+  void AVIJPG_CheckboxClick();
+  void Cam0_CheckBoxClick();
+  // Selection.
+  void HTMLCheckList1CheckClick(int index);
+  void HTMLCheckList1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint pos);
+  void SelectAll_CheckBoxClick();
+  void vonbis_checkboxClick();
+  void Ab_DateChange();
+  void Bis_DateChange();
+  // Transfers.
+  void Download_AdvGlowButtonClick();
+  void WebCopy1FileDone(int copyId, int idx);
+  void WebCopy1CopyDone(int copyId, const sdcb::WebCopyResult& result);
+  void WebCopy1CopyCancel(int copyId);
+  // Housekeeping.
+  void Clear_AdvCheckBoxClick();
+
+  // Where the settings live: beside the executable, extension ".ini".
+  QString settingsPath() const;
+  const Services& services() const { return m_services; }
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  void buildControls();
+  void applyLayout();
+  void connectHandlers();
+  void showError(const QString& text);
+  void placeLabel1();
+  void setLabel1Caption(const QString& caption);
+
+  bool ParseListing(bool storageRule);
+  void updateTransferButtons();
+
+  Services m_services;
+  // The raw page buffer: the last captured page's lines without its first line.
+  std::vector<std::string> m_pageLines;
+  bool m_listingPending = false;
+  int m_listingNavigation = 0;
+  // Copies started by Download (not by the preview), whose failures are reported.
+  QSet<int> m_downloadCopies;
+  sdcb::AnchorLayout* m_layout = nullptr;
 };

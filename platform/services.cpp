@@ -1,1 +1,20 @@
 #include "platform/services.h"
+
+#include "platform/directory_edit.h"
+#include "platform/error_box.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+Services realServices(QNetworkAccessManager* network, const QString& executablePath) {
+  Services services;
+  services.executablePath = executablePath;
+  services.network = network;
+  services.confirm = &sdcb::askYesNo;
+  services.errorBox = &sdcb::showErrorBox;
+  services.message = &sdcb::showMessage;
+  services.chooseFolder = &sdcb::DirectoryEdit::defaultChooseFolder;
+  services.openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
+  services.now = [] { return QDateTime::currentDateTime(); };
+  return services;
+}

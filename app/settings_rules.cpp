@@ -1,0 +1,91 @@
+#include "app/settings_rules.h"
+
+#include "app/date_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+namespace sdcb {
+
+const std::array<SettingsKey, 15>& settingsKeys() {
+  static constexpr std::array<SettingsKey, 15> keys{{
+      {"URL", KeyType::Text, "192.168.0.100"},
+      {"UserName", KeyType::Text, "admin"},
+      {"Password", KeyType::Text, "hvrmwqz4"},
+      {"Directory", KeyType::Text, ""},
+      {"Last_Day", KeyType::Boolean, "0"},
+      {"Auto_Close", KeyType::Boolean, "0"},
+      {"Auto_Clear", KeyType::Boolean, "0"},
+      {"Clear", KeyType::Integer, "5"},
+      {"AVIJPG", KeyType::Boolean, "0"},
+      {"Cam0", KeyType::Boolean, "1"},
+      {"Cam1", KeyType::Boolean, "1"},
+      {"Cam2", KeyType::Boolean, "1"},
+      {"Cam3", KeyType::Boolean, "1"},
+      {"Ab_Date", KeyType::Date, "2015_01_01"},
+      {"Bis_Date", KeyType::Date, "2015_02_01"},
+  }};
+  return keys;
+}
+
+std::optional<long long> parseProfileNumber(std::string_view value) {
+  bool negative = false;
+  if (!value.empty() && (value.front() == '+' || value.front() == '-')) {
+    negative = value.front() == '-';
+    value.remove_prefix(1);
+  }
+  int base = 10;
+  if (value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
+    base = 16;
+    value.remove_prefix(2);
+  }
+  // from_chars takes no sign or prefix of its own here, so the digits must fill the rest.
+  if (value.empty() || value.front() == '-' || value.front() == '+') return std::nullopt;
+  unsigned long long magnitude = 0;
+  const auto [end, error] =
+      std::from_chars(value.data(), value.data() + value.size(), magnitude, base);
+  if (error != std::errc{} || end != value.data() + value.size()) return std::nullopt;
+  constexpr auto maxPositive =
+      static_cast<unsigned long long>(std::numeric_limits<long long>::max());
+  if (!negative)
+    return magnitude <= maxPositive ? std::optional<long long>(static_cast<long long>(magnitude))
+                                    : std::nullopt;
+  if (magnitude <= maxPositive) return -static_cast<long long>(magnitude);
+  if (magnitude == maxPositive + 1) return std::numeric_limits<long long>::min();
+  return std::nullopt;
+}
+
+bool readBoolean(const std::optional<std::string>& value, bool fallback) {
+  if (!value) return fallback;
+  const auto number = parseProfileNumber(*value);
+  return number ? *number != 0 : fallback;
+}
+
+int readInteger(const std::optional<std::string>& value, int fallback) {
+  if (!value) return fallback;
+  const auto number = parseProfileNumber(*value);
+  if (!number) return fallback;
+  return static_cast<int>(std::clamp<long long>(*number, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+}
+
+std::chrono::year_month_day readDate(const std::optional<std::string>& value,
+                                     std::chrono::year_month_day fallback) {
+  if (!value) return fallback;
+  return parseDateText(*value).value_or(fallback);
+}
+
+int clampClearDays(long long days) {
+  return static_cast<int>(std::clamp<long long>(days, 1, 365));
+}
+
+std::string writeBoolean(bool value) {
+  return value ? "1" : "0";
+}
+
+std::string writeInteger(long long value) {
+  return std::to_string(value);
+}
+
+} // namespace sdcb

@@ -1,0 +1,241 @@
+// The downloader against curl on loopback: the same files from the same simulator, first with
+// curl (one process, the files one after another), then through WebCopy with its dialog
+// (offscreen). Prints both wall times and their ratio, the peak memory, and the longest gap
+// between two turns of the event loop while WebCopy runs. With --big, one more file of 2 GB
+// shows that memory stays flat however large the file.
+//
+//   transfer_bench [--files N] [--size BYTES] [--rounds R] [--big] [--big-size BYTES] [--out DIR]
+//
+// --out names the folder the files are written into (default: a temporary folder); a folder in
+// memory (/dev/shm) keeps the disk's write-back out of the comparison.
+#include "platform/web_copy.h"
+#include "support/sim_process.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace sdcb;
+
+namespace {
+
+struct Options {
+  int files = 20;
+  qint64 size = 50'000'000;
+  int rounds = 3;
+  bool big = false;
+  qint64 bigSize = 2'000'000'000;
+  QString out;
+};
+
+Options parse(const QStringList& args) {
+  Options o;
+  for (int i = 1; i < args.size(); ++i) {
+    const QString next = i + 1 < args.size() ? args[i + 1] : QString();
+    if (args[i] == "--files")
+      o.files = next.toInt(), ++i;
+    else if (args[i] == "--size")
+      o.size = next.toLongLong(), ++i;
+    else if (args[i] == "--rounds")
+      o.rounds = std::max(1, next.toInt()), ++i;
+    else if (args[i] == "--big")
+      o.big = true;
+    else if (args[i] == "--big-size")
+      o.bigSize = next.toLongLong(), ++i;
+    else if (args[i] == "--out")
+      o.out = next, ++i;
+  }
+  return o;
+}
+
+// Peak resident memory of this process so far, in kB.
+long peakKb() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+  return -1;
+}
+
+QStringList cardFiles(const SimProcess& sim) {
+  QStringList paths;
+  const QDir card(sim.cardDir());
+  QDirIterator it(sim.cardDir(), QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext())
+    paths << QStringLiteral("/mnt/") + card.relativeFilePath(it.next());
+  paths.sort();
+  return paths;
+}
+
+void emptyFolder(const QString& folder) {
+  QDir dir(folder);
+  for (const QString& name : dir.entryList(QDir::Files))
+    dir.remove(name);
+}
+
+qint64 folderBytes(const QString& folder) {
+  qint64 total = 0;
+  for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files))
+    total += file.size();
+  return total;
+}
+
+double runCurl(const QString& curl, const SimProcess& sim, const QStringList& files,
+               const QString& out) {
+  QStringList args{"-s", "-f", "-u", sim.user() + ":" + sim.password()};
+  for (const QString& file : files)
+    args << "-o" << out + "/" + file.section('/', -1) << "http://" + sim.baseAddress() + file;
+  QElapsedTimer clock;
+  clock.start();
+  QProcess process;
+  process.start(curl, args);
+  process.waitForFinished(-1);
+  const double seconds = clock.nsecsElapsed() / 1e9;
+  if (process.exitCode() != 0) std::fprintf(stderr, "curl failed: %d\n", process.exitCode());
+  return seconds;
+}
+
+struct CopyRun {
+  double seconds = 0;
+  double longestGapMs = 0;
+  int failures = 0;
+};
+
+CopyRun runWebCopy(QNetworkAccessManager& network, const SimProcess& sim, const QStringList& files,
+                   const QString& out) {
+  WebCopy copy(&network);
+  copy.ProxyUserID = sim.user();
+  copy.ProxyPassword = sim.password();
+  for (const QString& file : files)
+    copy.Items << WebCopyItem{"http://" + sim.baseAddress() + file, out, {}};
+
+  CopyRun run;
+  QElapsedTimer gapClock;
+  qint64 lastTurn = 0;
+  QTimer turns;
+  turns.setTimerType(Qt::PreciseTimer);
+  turns.setInterval(1);
+  QObject::connect(&turns, &QTimer::timeout, [&] {
+    const qint64 now = gapClock.nsecsElapsed();
+    run.longestGapMs = std::max(run.longestGapMs, (now - lastTurn) / 1e6);
+    lastTurn = now;
+  });
+  QEventLoop loop;
+  QObject::connect(&copy, &WebCopy::OnCopyDone, &loop, [&](int, const WebCopyResult& result) {
+    run.failures = static_cast<int>(result.failures.size());
+    for (const WebCopyFailure& failure : result.failures)
+      std::fprintf(stderr, "failed: %s: %s\n", qPrintable(failure.fileName),
+                   qPrintable(failure.reason));
+    loop.quit();
+  });
+  QElapsedTimer clock;
+  clock.start();
+  gapClock.start();
+  turns.start();
+  copy.ThreadExecute();
+  loop.exec();
+  run.seconds = clock.nsecsElapsed() / 1e9;
+  return run;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("SDCB_SIM")) qputenv("SDCB_SIM", SDCB_SIM_PATH);
+  QApplication app(argc, argv);
+  const Options options = parse(app.arguments());
+  const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+  if (curl.isEmpty()) {
+    std::fprintf(stderr, "curl is not installed\n");
+    return 1;
+  }
+
+  // An idle window first: the memory it takes is the baseline.
+  QWidget window;
+  window.resize(800, 600);
+  window.show();
+  QEventLoop settle;
+  QTimer::singleShot(200, &settle, &QEventLoop::quit);
+  settle.exec();
+  QNetworkAccessManager network;
+  const long idleKb = peakKb();
+
+  SimProcess sim({"--no-snapshots", "--size", QString::number(options.size)}, options.files);
+  if (!sim.start()) {
+    std::fprintf(stderr, "simulator: %s\n", qPrintable(sim.errorText()));
+    return 1;
+  }
+  const QStringList files = cardFiles(sim).mid(0, options.files);
+  QTemporaryDir out(options.out.isEmpty() ? QDir::tempPath() + "/transfer_bench-XXXXXX"
+                                          : options.out + "/transfer_bench-XXXXXX");
+  if (!out.isValid()) {
+    std::fprintf(stderr, "no output folder: %s\n", qPrintable(out.errorString()));
+    return 1;
+  }
+  const qint64 expected = options.size * files.size();
+  std::printf("%lld files of %lld bytes from %s into %s, %d rounds\n",
+              static_cast<long long>(files.size()), static_cast<long long>(options.size),
+              qPrintable(sim.baseAddress()), qPrintable(out.path()), options.rounds);
+
+  std::vector<double> curlTimes, copyTimes, gaps;
+  for (int round = 1; round <= options.rounds; ++round) {
+    const double curlSeconds = runCurl(curl, sim, files, out.path());
+    const bool curlComplete = folderBytes(out.path()) == expected;
+    emptyFolder(out.path());
+    const CopyRun copy = runWebCopy(network, sim, files, out.path());
+    const bool copyComplete = folderBytes(out.path()) == expected && copy.failures == 0;
+    emptyFolder(out.path());
+    std::printf("round %d: curl %.3f s%s, WebCopy %.3f s%s, ratio %.3f, longest event-loop "
+                "gap %.1f ms\n",
+                round, curlSeconds, curlComplete ? "" : " (INCOMPLETE)", copy.seconds,
+                copyComplete ? "" : " (INCOMPLETE)", copy.seconds / curlSeconds, copy.longestGapMs);
+    curlTimes.push_back(curlSeconds);
+    copyTimes.push_back(copy.seconds);
+    gaps.push_back(copy.longestGapMs);
+  }
+  const double mb = expected / 1e6;
+  std::printf("median: curl %.3f s (%.0f MB/s), WebCopy %.3f s (%.0f MB/s), ratio %.3f\n",
+              median(curlTimes), mb / median(curlTimes), median(copyTimes), mb / median(copyTimes),
+              median(copyTimes) / median(curlTimes));
+  std::printf("longest event-loop gap over all rounds: %.1f ms\n",
+              *std::max_element(gaps.begin(), gaps.end()));
+  std::printf("peak memory: idle window %ld kB, after the copies %ld kB\n", idleKb, peakKb());
+
+  if (options.big) {
+    SimProcess bigSim({"--no-snapshots", "--size", QString::number(options.bigSize)}, 1);
+    if (!bigSim.start()) {
+      std::fprintf(stderr, "simulator: %s\n", qPrintable(bigSim.errorText()));
+      return 1;
+    }
+    const QStringList bigFiles = cardFiles(bigSim).mid(0, 1);
+    const CopyRun copy = runWebCopy(network, bigSim, bigFiles, out.path());
+    const bool complete = folderBytes(out.path()) == options.bigSize && copy.failures == 0;
+    emptyFolder(out.path());
+    std::printf("one file of %lld bytes: %.3f s (%.0f MB/s)%s, longest gap %.1f ms, peak "
+                "memory now %ld kB\n",
+                static_cast<long long>(options.bigSize), copy.seconds,
+                options.bigSize / 1e6 / copy.seconds, complete ? "" : " (INCOMPLETE)",
+                copy.longestGapMs, peakKb());
+  }
+  return 0;
+}

@@ -1,0 +1,121 @@
+// "check SD", the page capture when the listing has loaded, the mode switch and the camera boxes.
+#include "app/WEB_Unit.h"
+
+#include "listing/listing_parser.h"
+#include "listing/page_lines.h"
+#include "listing/progress_rule.h"
+#include "platform/check_list.h"
+#include "platform/edit_box.h"
+#include "platform/glow_button.h"
+#include "platform/html_check_box.h"
+#include "platform/memo.h"
+#include "platform/picture_view.h"
+#include "platform/progress_bar.h"
+#include "platform/web_browser.h"
+#include "platform/web_copy.h"
+#include "server/request_url.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+
+using namespace sdcb;
+
+namespace {
+std::string utf8(const QString& text) {
+  return text.toUtf8().toStdString();
+}
+} // namespace
+
+void TForm1::Show_AdvGlowButtonClick() {
+  Memo1->setCursor(Qt::WaitCursor);
+  Memo1->hide();
+  HTMLCheckList1->setCursorShape(Qt::WaitCursor);
+  ImageEnView1->hide();
+  Download_AdvGlowButton->setEnabled(false);
+  Play_AdvGlowButton->setEnabled(false);
+  Reboot_AdvGlowButton->setEnabled(false);
+  HTMLCheckList1->clear();
+  HTMLCheckList1->addHtmlItem(QStringLiteral("<b><u>search files on sd card </u></b>..."));
+  WebCopy1->ProxyUserID = User_AdvEdit->text();
+  WebCopy1->ProxyPassword = PW_AdvEdit->text();
+  State.RequestUrl =
+      QString::fromStdString(commandAddress(utf8(IPURL_AdvEdit->text()), utf8(User_AdvEdit->text()),
+                                            utf8(PW_AdvEdit->text()), kStoragePath));
+  // Only the latest "check SD" counts: a new navigation abandons the one before.
+  WebBrowser1->Navigate(State.RequestUrl);
+  m_listingNavigation = WebBrowser1->navigationId();
+  m_listingPending = true;
+}
+
+void TForm1::WebBrowser1ProgressChange(int Progress, int ProgressMax) {
+  AdvProgress1->setPosition(progressBarPosition(Progress));
+  if (!isCompletion(Progress, ProgressMax)) return;
+  AdvProgress1->setPosition(0);
+  // Only the page of the pending storage request is captured; other pages leave the list alone.
+  if (!m_listingPending || WebBrowser1->navigationId() != m_listingNavigation) return;
+  m_listingPending = false;
+
+  State.FileDone = false;
+  HTMLCheckList1->clear();
+  if (WebBrowser1->failed()) {
+    // A failed listing must not look like an empty card.
+    SelectAll_CheckBox->setCaption(QString::fromStdString(countCaption(0)));
+    HTMLCheckList1->setCursorShape(Qt::PointingHandCursor);
+    Memo1->setCursor(Qt::PointingHandCursor);
+    showError(QStringLiteral("The SD card of %1 could not be listed: %2")
+                  .arg(WebBrowser1->lastAddress(), WebBrowser1->errorText()));
+    return;
+  }
+  const QByteArray& source = WebBrowser1->documentSource();
+  m_pageLines = pageLines(std::string_view(source.constData(), std::size_t(source.size())));
+  Memo1->setLines(m_pageLines);
+  if (!ParseListing(true)) return;
+  Memo1->setCursor(Qt::PointingHandCursor);
+  HTMLCheckList1->setCursorShape(Qt::PointingHandCursor);
+  if (HTMLCheckList1->count() > 0) {
+    Download_AdvGlowButton->setEnabled(true);
+    Play_AdvGlowButton->setEnabled(true);
+    Reboot_AdvGlowButton->setEnabled(true);
+  }
+  QCoreApplication::processEvents();
+}
+
+bool TForm1::ParseListing(bool storageRule) {
+  const ListingMode mode = AVIJPG_Checkbox->isChecked() ? ListingMode::Jpg : ListingMode::Avi;
+  const std::array<bool, 4> cameras = {Cam0_CheckBox->isChecked(), Cam1_CheckBox->isChecked(),
+                                       Cam2_CheckBox->isChecked(), Cam3_CheckBox->isChecked()};
+  const QByteArray label = Label1->text().toLatin1();
+  ListingResult result = parseListing(m_pageLines, mode, cameras, storageRule,
+                                      std::string(label.constData(), std::size_t(label.size())));
+  HTMLCheckList1->setItems(std::move(result.entries));
+  if (storageRule)
+    setLabel1Caption(QString::fromLatin1(result.label.data(), qsizetype(result.label.size())));
+  if (!result.error.empty()) {
+    showError(QString::fromLatin1(result.error.data(), qsizetype(result.error.size())));
+    return false;
+  }
+  SelectAll_CheckBox->setCaption(
+      QString::fromStdString(countCaption(std::size_t(HTMLCheckList1->count()))));
+  return true;
+}
+
+void TForm1::AVIJPG_CheckboxClick() {
+  const bool jpg = AVIJPG_Checkbox->isChecked();
+  Play_AdvGlowButton->setText(jpg ? QStringLiteral("Show JPG") : QStringLiteral("Play AVI"));
+  AVIJPG_Checkbox->setCaption(jpg ? QStringLiteral("JPG") : QStringLiteral("AVI"));
+  if (m_pageLines.empty()) return;
+  AdvProgress1->setPosition(0);
+  HTMLCheckList1->clear();
+  State.FileDone = false;
+  if (!ParseListing(false)) return;
+  Memo1->setCursor(Qt::PointingHandCursor);
+  HTMLCheckList1->setCursorShape(Qt::PointingHandCursor);
+  QCoreApplication::processEvents();
+}
+
+void TForm1::Cam0_CheckBoxClick() {
+  // At least one camera stays ticked; the new choice counts from the next pass.
+  if (!Cam0_CheckBox->isChecked() && !Cam1_CheckBox->isChecked() && !Cam2_CheckBox->isChecked() &&
+      !Cam3_CheckBox->isChecked())
+    Cam0_CheckBox->setChecked(true);
+}

@@ -1,0 +1,105 @@
+#include "listing/listing_parser.h"
+
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace sdcb {
+
+namespace {
+
+constexpr std::string_view kMnt = "/mnt/";
+constexpr std::string_view kSnapshot = "snapshort";
+constexpr std::string_view kChannel = "chn";
+constexpr std::string_view kCapacity = "storage.capacity";
+constexpr std::string_view kFreeSpace = "storage.freespace";
+constexpr std::size_t kFreeSpaceFrom = 17; // 0-based: the first character after "storage.freespace"
+constexpr std::size_t kFreeSpaceLength = 15;
+constexpr std::size_t kAviCameraColumn = 29; // 0-based column 30
+
+bool contains(std::string_view line, std::string_view word) {
+  return line.find(word) != std::string_view::npos;
+}
+
+// The n characters from 0-based position pos, fewer when the line ends sooner, none beyond it.
+std::string_view cut(std::string_view line, std::size_t pos, std::size_t n) {
+  if (pos >= line.size()) return {};
+  return line.substr(pos, n);
+}
+
+// Only a single character "0".."9" is a number; anything else (a letter, a sign, a space, the
+// empty text past the end of the line) is not.
+std::optional<int> toDigit(std::string_view text) {
+  if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') return text[0] - '0';
+  return std::nullopt;
+}
+
+std::string notANumber(std::string_view text) {
+  std::string error;
+  error.reserve(text.size() + 32);
+  error += '\'';
+  error += text;
+  error += "' is not a valid integer value";
+  return error;
+}
+
+void applyStorageRule(std::string_view line, std::string& label) {
+  if (contains(line, kCapacity)) label.assign(line);
+  if (contains(line, kFreeSpace)) {
+    label += ", free";
+    label += cut(line, kFreeSpaceFrom, kFreeSpaceLength);
+  }
+}
+
+} // namespace
+
+ListingResult parseListing(const std::vector<std::string>& lines, ListingMode mode,
+                           const std::array<bool, 4>& cameras, bool storageRule,
+                           std::string label) {
+  ListingResult result;
+  result.label = std::move(label);
+  result.entries.reserve(lines.size());
+
+  for (const std::string& text : lines) {
+    const std::string_view line = text;
+    const std::size_t mnt = line.find(kMnt);
+    if (mnt == std::string_view::npos) {
+      if (storageRule) applyStorageRule(line, result.label);
+      continue;
+    }
+
+    const bool snapshot = contains(line, kSnapshot);
+    std::string_view cameraText;
+    std::size_t entryLength = 0;
+    int firstCamera = 0; // the number that cameras[0] stands for
+    if (mode == ListingMode::Jpg) {
+      if (!snapshot) continue;
+      const std::size_t chn = line.find(kChannel);
+      cameraText = cut(line, chn == std::string_view::npos ? 2 : chn + kChannel.size(), 1);
+      entryLength = kJpgEntryLength;
+      firstCamera = 1;
+    } else {
+      if (snapshot) continue;
+      cameraText = cut(line, kAviCameraColumn, 1);
+      entryLength = kAviEntryLength;
+    }
+
+    // The conversion comes first: a bad line stops the pass even for an unticked camera.
+    const std::optional<int> number = toDigit(cameraText);
+    if (!number) {
+      result.error = notANumber(cameraText);
+      break;
+    }
+    const int camera = *number - firstCamera;
+    if (camera >= 0 && camera < static_cast<int>(cameras.size()) &&
+        cameras[static_cast<std::size_t>(camera)])
+      result.entries.emplace_back(line.substr(mnt, entryLength));
+  }
+  return result;
+}
+
+std::string countCaption(std::size_t itemCount) {
+  return "<b><u>Select all, count: " + std::to_string(itemCount) + " files</u></b>";
+}
+
+} // namespace sdcb

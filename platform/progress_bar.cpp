@@ -1,0 +1,36 @@
+#include "platform/progress_bar.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <qdrawutil.h>
+
+namespace sdcb {
+
+ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
+  setRange(0, kMaximum);
+  setValue(0);
+  setTextVisible(false);
+}
+
+void ProgressBar::setPosition(int position) {
+  setValue(std::clamp(position, 0, kMaximum));
+}
+
+QColor ProgressBar::barColor() {
+  return QColor(0x00FF00);
+}
+
+void ProgressBar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QRect frame = rect();
+  p.fillRect(frame, palette().color(QPalette::Window));
+  qDrawShadePanel(&p, frame, palette(), true, 1);
+  const QRect inside = frame.adjusted(1, 1, -1, -1);
+  const int span = maximum() - minimum();
+  if (span <= 0 || inside.isEmpty()) return;
+  const qint64 done = static_cast<qint64>(value() - minimum()) * inside.width() / span;
+  p.fillRect(QRect(inside.left(), inside.top(), static_cast<int>(done), inside.height()),
+             barColor());
+}
+
+} // namespace sdcb

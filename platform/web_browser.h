@@ -1,0 +1,83 @@
+#pragma once
+// The page fetcher that stands in for the hidden embedded browser: a blank widget that fetches
+// one page at a time and reports its progress, then hands back the page's source as the server
+// sent it.
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace sdcb {
+
+class WebBrowser : public QWidget {
+  Q_OBJECT
+public:
+  // The progress scale: reports run below this during a load and end with (kProgressMax,
+  // kProgressMax) once the page is complete or has failed.
+  static constexpr int kProgressMax = 1000;
+  static constexpr qint64 kDefaultMaxPageBytes = 64 * 1024 * 1024;
+  static constexpr int kDefaultStallTimeoutMs = 60'000;
+
+  explicit WebBrowser(QNetworkAccessManager* network, QWidget* parent = nullptr);
+  // An unfinished fetch is abandoned without further reports.
+  ~WebBrowser() override;
+
+  // Sends one GET to url. User information in the address ("http://user:password@host...", up
+  // to its last "@") is taken out and sent as HTTP Basic authorization, so that a password may
+  // hold "@", ":" or "/". Redirects are followed. A fetch still running is abandoned: it
+  // reports nothing more.
+  void Navigate(const QString& url);
+
+  // Valid after the completion report: the reply body (for a refused HTTP status, the server's
+  // error page; empty when the fetch failed without a complete reply).
+  const QByteArray& documentSource() const { return m_source; }
+  bool failed() const { return m_failed; }
+  // Why the fetch failed: the HTTP status with its reason ("401 Unauthorized"), a time-out, a
+  // page too large, or the network's own words (refused, host not found, closed early).
+  QString errorText() const { return m_errorText; }
+  // Counts the calls of Navigate (1 for the first).
+  int navigationId() const { return m_navigationId; }
+  // The address of the latest Navigate without its user information.
+  QString lastAddress() const { return m_lastAddress; }
+  bool isLoading() const;
+
+  // A page larger than this fails instead of filling memory.
+  void setMaxPageBytes(qint64 bytes) { m_maxPageBytes = bytes; }
+  qint64 maxPageBytes() const { return m_maxPageBytes; }
+  // A fetch that receives nothing for this long fails as a time-out; 0 or less: never.
+  void setStallTimeoutMs(int ms) { m_stallTimeoutMs = ms; }
+  int stallTimeoutMs() const { return m_stallTimeoutMs; }
+
+signals:
+  void ProgressChange(int Progress, int ProgressMax);
+
+private:
+  void abandon();
+  void onMetaData();
+  void onReadyRead();
+  void onProgress(qint64 received, qint64 total);
+  void onFinished();
+  void onStalled();
+  void failTooLarge();
+  // Sets the outcome (an empty error: success) and sends the completion report.
+  void finish(const QString& error);
+  bool exceedsLimit(qint64 bytes) const { return m_maxPageBytes > 0 && bytes > m_maxPageBytes; }
+
+  QNetworkAccessManager* m_network;
+  QPointer<QNetworkReply> m_reply;
+  QTimer m_stallTimer;
+  QByteArray m_source;
+  bool m_failed = false;
+  QString m_errorText;
+  int m_navigationId = 0;
+  QString m_lastAddress;
+  int m_lastProgress = -1;
+  qint64 m_maxPageBytes = kDefaultMaxPageBytes;
+  int m_stallTimeoutMs = kDefaultStallTimeoutMs;
+};
+
+} // namespace sdcb

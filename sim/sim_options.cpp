@@ -1,0 +1,165 @@
+#include "sim/sim_options.h"
+
+#include <charconv>
+#include <functional>
+#include <map>
+
+namespace sdcb::sim {
+namespace {
+
+template <typename Number> bool toNumber(std::string_view text, Number& out) {
+  const char* end = text.data() + text.size();
+  const auto [ptr, error] = std::from_chars(text.data(), end, out);
+  return error == std::errc() && ptr == end && !text.empty();
+}
+
+// Splits "PATTERN=VALUE" at the last "=" (a status code holds none) or at the first one
+// (a redirect's target may hold some).
+bool toRule(const std::string& text, bool atLast, PatternRule& rule) {
+  const std::size_t equals = atLast ? text.rfind('=') : text.find('=');
+  if (equals == std::string::npos || equals == 0 || equals + 1 == text.size()) return false;
+  rule = {text.substr(0, equals), text.substr(equals + 1)};
+  return true;
+}
+
+} // namespace
+
+bool matchesPattern(std::string_view pattern, std::string_view path, std::string_view target) {
+  if (pattern.ends_with('*')) return target.starts_with(pattern.substr(0, pattern.size() - 1));
+  return pattern == target || pattern == path;
+}
+
+ParsedOptions parseOptions(const std::vector<std::string>& args) {
+  ParsedOptions parsed;
+  SimOptions& o = parsed.options;
+  using Setter = std::function<bool(const std::string&)>;
+  const auto number = [](auto& field) {
+    return Setter([&field](const std::string& v) { return toNumber(v, field); });
+  };
+  const auto optionalNumber = [](std::optional<std::uint64_t>& field) {
+    return Setter([&field](const std::string& v) {
+      std::uint64_t n = 0;
+      if (!toNumber(v, n)) return false;
+      field = n;
+      return true;
+    });
+  };
+  const auto text = [](std::string& field) {
+    return Setter([&field](const std::string& v) {
+      field = v;
+      return true;
+    });
+  };
+  const std::map<std::string, Setter, std::less<>> valued = {
+      {"--card", text(o.cardDir)},
+      {"--generate", number(o.generate)},
+      {"--seed", number(o.seed)},
+      {"--size", number(o.recordingSize)},
+      {"--user", text(o.user)},
+      {"--password", text(o.password)},
+      {"--port", number(o.port)},
+      {"--status",
+       [&o](const std::string& v) {
+         PatternRule rule;
+         int code = 0;
+         if (!toRule(v, true, rule) || !toNumber(rule.value, code) || code < 100 || code > 599)
+           return false;
+         o.statusRules.push_back(rule);
+         return true;
+       }},
+      {"--redirect",
+       [&o](const std::string& v) {
+         PatternRule rule;
+         if (!toRule(v, false, rule)) return false;
+         o.redirectRules.push_back(rule);
+         return true;
+       }},
+      {"--no-answer",
+       [&o](const std::string& v) {
+         o.noAnswer.push_back(v);
+         return !v.empty();
+       }},
+      {"--cut-after", optionalNumber(o.cutAfter)},
+      {"--stall-after", optionalNumber(o.stallAfter)},
+      {"--rate", number(o.rate)},
+      {"--fault-path", text(o.faultPath)},
+      {"--listing-lines",
+       [&o](const std::string& v) {
+         int n = 0;
+         if (!toNumber(v, n) || n < 0) return false;
+         o.listingLines = n;
+         return true;
+       }},
+      {"--restart-down", number(o.restartDownSeconds)},
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--no-snapshots") {
+      o.snapshots = false;
+    } else if (const auto it = valued.find(arg); it != valued.end()) {
+      if (i + 1 >= args.size()) {
+        parsed.error = arg + " needs a value";
+        return parsed;
+      }
+      if (!it->second(args[++i])) {
+        parsed.error = "invalid value for " + arg + ": " + args[i];
+        return parsed;
+      }
+    } else {
+      parsed.error = "unknown option: " + arg;
+      return parsed;
+    }
+  }
+  if (o.help) return parsed;
+  if (o.cardDir.empty())
+    parsed.error = "--card DIR is required";
+  else if (o.port < 0 || o.port > 65535)
+    parsed.error = "--port must be 0..65535";
+  else if (o.generate < 0 || o.restartDownSeconds < 0)
+    parsed.error = "--generate and --restart-down must not be negative";
+  return parsed;
+}
+
+std::string helpText() {
+  return R"(videoserver-sim: a stand-in for the video server, on 127.0.0.1 only.
+
+Usage: videoserver-sim --card DIR [options]
+
+Prints the port it listens on as its first line, then serves until SIGTERM or SIGINT.
+Every path asks for HTTP Basic authentication. Access log on standard error.
+  /goform/storage?cmd=get&file.count        the storage page, one line per file of DIR
+  /goform/systeminfo?cmd=get                a small page of key=value lines
+  /goform/maintenance?cmd=set&restart=yes   records a restart
+  /mnt/<path>                               the file DIR/<path>
+
+Card:
+  --card DIR            the card folder (created when missing)
+  --generate N          first fill DIR with a generated card of N files, unless DIR holds files
+  --seed S              seed of the generated card (default 1)
+  --size BYTES          size of every generated recording (default: a few KB each; large
+                        recordings are written sparse)
+  --no-snapshots        generate recordings only
+Server:
+  --user U --password P the login (default admin / admin)
+  --port P              the port (default 0: a free one)
+
+Faults (PATTERN: the request path, with or without its query, exactly; or a prefix of the
+path and query when it ends in "*"; quote it in a shell):
+  --status PATTERN=CODE     answer CODE (after the login check); repeatable
+  --redirect PATTERN=URL    answer 302 with Location URL (PATTERN holds no "="); repeatable
+  --no-answer PATTERN       read the request and never answer it; repeatable
+  --listing-lines N         the storage page lists N generated files instead of DIR's
+  --restart-down SECS       after a restart command, close the port for SECS seconds
+                            (connections are refused), then listen again on the same port
+Body faults, for every request whose path begins with the fault path:
+  --fault-path PREFIX       default "/mnt/"
+  --cut-after N             send the full Content-Length, then N body bytes, then close
+  --stall-after N           send N body bytes, then nothing more; the connection stays open
+                            until the client closes it or the server ends
+  --rate BYTES_PER_SEC      throttle the body
+)";
+}
+
+} // namespace sdcb::sim

@@ -1,0 +1,52 @@
+#pragma once
+// Command line of videoserver-sim.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sdcb::sim {
+
+// A request pattern: an exact request path (with or without its query), or a prefix of the
+// request path and query when it ends in "*".
+bool matchesPattern(std::string_view pattern, std::string_view path, std::string_view target);
+
+struct PatternRule {
+  std::string pattern;
+  std::string value; // a status code, or a redirect's target
+};
+
+struct SimOptions {
+  std::string cardDir;
+  int generate = 0;
+  std::uint32_t seed = 1;
+  std::uint64_t recordingSize = 0;
+  bool snapshots = true;
+  std::string user = "admin";
+  std::string password = "admin";
+  int port = 0;
+
+  std::vector<PatternRule> statusRules;
+  std::vector<PatternRule> redirectRules;
+  std::vector<std::string> noAnswer;
+  std::optional<std::uint64_t> cutAfter;
+  std::optional<std::uint64_t> stallAfter;
+  std::uint64_t rate = 0; // bytes per second; 0 = unthrottled
+  std::string faultPath = "/mnt/";
+  std::optional<int> listingLines;
+  int restartDownSeconds = 0;
+
+  bool help = false;
+};
+
+struct ParsedOptions {
+  SimOptions options;
+  std::string error; // empty when the command line is valid
+};
+
+ParsedOptions parseOptions(const std::vector<std::string>& args);
+
+std::string helpText();
+
+} // namespace sdcb::sim

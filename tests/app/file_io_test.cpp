@@ -1,0 +1,118 @@
+#include "app/file_io.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sdcb {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+class FileIo : public testing::Test {
+protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "file_io_test.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    m_folder = pattern;
+  }
+  void TearDown() override {
+    fs::permissions(m_folder, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(m_folder);
+  }
+
+  static void put(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static fs::perms modeOf(const fs::path& path) {
+    return fs::status(path).permissions() & fs::perms::mask;
+  }
+  std::size_t entryCount() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(m_folder), {}));
+  }
+
+  fs::path m_folder;
+};
+
+TEST_F(FileIo, MissingFileIsNoError) {
+  const auto result = readWholeFile(m_folder / "none.ini");
+  EXPECT_FALSE(result.exists);
+  EXPECT_EQ(result.error, "");
+}
+
+TEST_F(FileIo, ReadGivesEveryByteBack) {
+  const std::string bytes = "[IP_Cam]\r\nURL=\xE9\0x\r"s + std::string(200000, 'z');
+  put(m_folder / "a.ini", bytes);
+  const auto result = readWholeFile(m_folder / "a.ini");
+  EXPECT_TRUE(result.exists);
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(result.bytes, bytes);
+}
+
+TEST_F(FileIo, ReadingAFolderSaysWhatAndWhy) {
+  const auto result = readWholeFile(m_folder);
+  EXPECT_TRUE(result.exists);
+  EXPECT_EQ(result.error, "cannot read " + m_folder.string() + ": Is a directory");
+}
+
+TEST_F(FileIo, NewFileIsPrivateWhateverTheUmask) {
+  const mode_t old = ::umask(0);
+  const auto error = writeFileAtomically(m_folder / "new.ini", "Password=secret\n");
+  ::umask(old);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(modeOf(m_folder / "new.ini"), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(readWholeFile(m_folder / "new.ini").bytes, "Password=secret\n");
+  EXPECT_EQ(entryCount(), 1u);
+}
+
+TEST_F(FileIo, ReplacedFileKeepsItsMode) {
+  const auto path = m_folder / "old.ini";
+  put(path, "old");
+  const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(path, mode);
+  EXPECT_EQ(writeFileAtomically(path, "new"), "");
+  EXPECT_EQ(modeOf(path), mode);
+  EXPECT_EQ(readWholeFile(path).bytes, "new");
+  EXPECT_EQ(entryCount(), 1u);
+}
+
+TEST_F(FileIo, LinkedFileIsReplacedAndTheLinkStays) {
+  fs::create_directory(m_folder / "real");
+  put(m_folder / "real" / "a.ini", "old");
+  fs::create_symlink("real/a.ini", m_folder / "a.ini");
+  EXPECT_EQ(writeFileAtomically(m_folder / "a.ini", "new"), "");
+  EXPECT_TRUE(fs::is_symlink(m_folder / "a.ini"));
+  EXPECT_EQ(readWholeFile(m_folder / "real" / "a.ini").bytes, "new");
+}
+
+// Failures that even root meets: the old content stays and no temporary file is left behind.
+TEST_F(FileIo, FailedWriteSaysWhatAndWhyAndLeavesNothingBehind) {
+  fs::create_directory(m_folder / "taken.ini");
+  put(m_folder / "taken.ini" / "inside", "kept");
+  const std::pair<fs::path, std::string> cases[] = {
+      {m_folder / "taken.ini", "Is a directory"},
+      {m_folder / "missing" / "a.ini", "No such file or directory"},
+  };
+  for (const auto& [path, reason] : cases) {
+    EXPECT_EQ(writeFileAtomically(path, "new"), "cannot write " + path.string() + ": " + reason);
+    EXPECT_EQ(entryCount(), 1u) << path;
+  }
+  EXPECT_EQ(readWholeFile(m_folder / "taken.ini" / "inside").bytes, "kept");
+}
+
+TEST_F(FileIo, ReadOnlyFolderGivesAnErrorAndKeepsTheOldFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write into any folder";
+  const auto path = m_folder / "a.ini";
+  put(path, "old");
+  fs::permissions(m_folder, fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(writeFileAtomically(path, "new"),
+            "cannot write " + path.string() + ": Permission denied");
+  EXPECT_EQ(readWholeFile(path).bytes, "old");
+  EXPECT_EQ(entryCount(), 1u);
+}
+
+} // namespace
+} // namespace sdcb

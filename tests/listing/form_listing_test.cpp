@@ -1,0 +1,159 @@
+// "check SD" in the real window against the simulated server.
+#include "support/form_fixture.h"
+#include "support/sim_process.h"
+#include "support/wait.h"
+
+#include "platform/check_list.h"
+#include "platform/glow_button.h"
+#include "platform/html_check_box.h"
+#include "platform/memo.h"
+#include "platform/progress_bar.h"
+
+#include <QDirIterator>
+#include <QLabel>
+#include <QTcpServer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+// The card's files as the listing names them, by kind and camera box (0..3).
+std::set<std::string> cardEntries(const QString& cardDir, bool snapshots,
+                                  const std::set<int>& cameras) {
+  std::set<std::string> entries;
+  QDirIterator it(cardDir + "/sd", QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next().mid(cardDir.size());
+    const bool snapshot = path.contains("/snapshort/");
+    if (snapshot != snapshots) continue;
+    const QString name = path.section('/', -1);
+    const int camera = snapshot ? name.mid(3, 1).toInt() - 1 : path.section('/', 3, 3).toInt();
+    if (cameras.count(camera)) entries.insert(("/mnt" + path).toStdString());
+  }
+  return entries;
+}
+
+std::set<std::string> listed(const sdcb::CheckList& list) {
+  return {list.texts().begin(), list.texts().end()};
+}
+
+class ListingWindow : public testing::Test {
+protected:
+  void open(const QString& address, const QString& user, const QString& password,
+            const QByteArray& extra = {}) {
+    f.writeIni("[IP_Cam]\nURL=" + address.toUtf8() + "\nUserName=" + user.toUtf8() +
+               "\nPassword=" + password.toUtf8() + "\n" + extra);
+    form = f.make();
+    form->show();
+  }
+  // Presses "check SD" and waits until the listing has ended one way or the other.
+  void checkSd() {
+    const qsizetype errorsBefore = f.errors.size();
+    QTest::mouseClick(form->Show_AdvGlowButton, Qt::LeftButton);
+    ASSERT_TRUE(waitFor(
+        [&] { return form->Reboot_AdvGlowButton->isEnabled() || f.errors.size() > errorsBefore; }));
+  }
+
+  FormFixture f;
+  std::unique_ptr<TForm1> form;
+};
+
+TEST_F(ListingWindow, ListsTheTickedCamerasRecordingsThenSnapshotsWithCapacityAndCount) {
+  SimProcess sim({}, 300);
+  ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
+  open(sim.baseAddress(), sim.user(), sim.password(), "Cam2=0\n");
+  checkSd();
+  ASSERT_TRUE(f.errors.isEmpty()) << f.errors.join("\n").toStdString();
+
+  const auto recordings = cardEntries(sim.cardDir(), false, {0, 1, 3});
+  ASSERT_FALSE(recordings.empty());
+  EXPECT_EQ(listed(*form->HTMLCheckList1), recordings);
+  EXPECT_EQ(form->HTMLCheckList1->count(), int(recordings.size())); // no duplicates either
+  EXPECT_EQ(form->SelectAll_CheckBox->caption(),
+            QString("<b><u>Select all, count: %1 files</u></b>").arg(recordings.size()));
+  EXPECT_TRUE(form->Label1->text().contains("storage.capacity"))
+      << form->Label1->text().toStdString();
+  EXPECT_TRUE(form->Label1->text().contains(", free")) << form->Label1->text().toStdString();
+  EXPECT_TRUE(form->Download_AdvGlowButton->isEnabled());
+  EXPECT_TRUE(form->Play_AdvGlowButton->isEnabled());
+  EXPECT_EQ(form->AdvProgress1->position(), 0);
+  EXPECT_TRUE(form->Memo1->isHidden());
+  EXPECT_FALSE(form->Memo1->lines().empty());
+  EXPECT_EQ(form->HTMLCheckList1->cursorShape(), Qt::PointingHandCursor);
+
+  // The mode switch lists the same page again, now the snapshots.
+  QTest::mouseClick(form->AVIJPG_Checkbox, Qt::LeftButton, {}, QPoint(6, 10));
+  ASSERT_TRUE(form->AVIJPG_Checkbox->isChecked());
+  EXPECT_EQ(form->Play_AdvGlowButton->text(), "Show JPG");
+  const auto snapshots = cardEntries(sim.cardDir(), true, {0, 1, 3});
+  ASSERT_FALSE(snapshots.empty());
+  EXPECT_EQ(listed(*form->HTMLCheckList1), snapshots);
+  QTest::mouseClick(form->AVIJPG_Checkbox, Qt::LeftButton, {}, QPoint(6, 10));
+  EXPECT_EQ(listed(*form->HTMLCheckList1), recordings);
+}
+
+TEST_F(ListingWindow, AFailedListingSaysWhyWithoutThePasswordAndLeavesTheListEmpty) {
+  SimProcess sim({"--status", "/goform/storage*=500"}, 20);
+  ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const QString refused = QString("127.0.0.1:%1").arg(closed.serverPort());
+  closed.close();
+
+  const struct {
+    QString address, password, why;
+  } cases[] = {{sim.baseAddress(), "wrong-Pa55", "401"},
+               {sim.baseAddress(), sim.password(), "500"},
+               {refused, "s3cret-Pa55", "refused"}};
+  for (const auto& c : cases) {
+    f.errors.clear();
+    open(c.address, sim.user(), c.password);
+    checkSd();
+    ASSERT_EQ(f.errors.size(), 1);
+    const QString error = f.errors[0];
+    EXPECT_TRUE(error.contains(c.address)) << error.toStdString();
+    EXPECT_TRUE(error.contains(c.why, Qt::CaseInsensitive)) << error.toStdString();
+    EXPECT_FALSE(error.contains(c.password)) << error.toStdString();
+    EXPECT_EQ(form->HTMLCheckList1->count(), 0);
+    EXPECT_FALSE(form->Download_AdvGlowButton->isEnabled());
+    EXPECT_FALSE(form->Reboot_AdvGlowButton->isEnabled());
+    EXPECT_EQ(form->HTMLCheckList1->cursorShape(), Qt::PointingHandCursor);
+  }
+}
+
+TEST_F(ListingWindow, ACameraDigitThatIsNoNumberStopsThePassWithTheErrorBox) {
+  SimProcess sim({}, 0);
+  ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
+  QDir().mkpath(sim.cardDir() + "/sd/2015_04_14/x");
+  QFile bad(sim.cardDir() + "/sd/2015_04_14/x/bad.avi");
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.close();
+  open(sim.baseAddress(), sim.user(), sim.password());
+  checkSd();
+  ASSERT_EQ(f.errors.size(), 1);
+  EXPECT_EQ(f.errors[0], "'x' is not a valid integer value");
+  EXPECT_FALSE(form->Download_AdvGlowButton->isEnabled());
+  EXPECT_FALSE(form->Reboot_AdvGlowButton->isEnabled());
+  // The mode switch over the same page stops at the same line.
+  QTest::mouseClick(form->AVIJPG_Checkbox, Qt::LeftButton, {}, QPoint(6, 10));
+  QTest::mouseClick(form->AVIJPG_Checkbox, Qt::LeftButton, {}, QPoint(6, 10));
+  EXPECT_EQ(f.errors.size(), 2);
+}
+
+TEST_F(ListingWindow, TheCameraBoxesKeepOneTickedAndDoNotFilterByThemselves) {
+  f.writeIni("[IP_Cam]\nCam1=0\nCam2=0\nCam3=0\n");
+  form = f.make();
+  form->show();
+  form->HTMLCheckList1->setItems({"/mnt/sd/2015_04_14/1/a.avi"});
+  QTest::mouseClick(form->Cam0_CheckBox, Qt::LeftButton, {}, QPoint(6, 10));
+  EXPECT_TRUE(form->Cam0_CheckBox->isChecked());
+  QTest::mouseClick(form->Cam1_CheckBox, Qt::LeftButton, {}, QPoint(6, 10));
+  QTest::mouseClick(form->Cam0_CheckBox, Qt::LeftButton, {}, QPoint(6, 10));
+  EXPECT_FALSE(form->Cam0_CheckBox->isChecked());
+  EXPECT_TRUE(form->Cam1_CheckBox->isChecked());
+  EXPECT_EQ(form->HTMLCheckList1->count(), 1);
+}
+
+} // namespace

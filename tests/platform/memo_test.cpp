@@ -1,0 +1,84 @@
+#include "platform/memo.h"
+
+#include <QTest>
+#include <QTextBlock>
+#include <gtest/gtest.h>
+
+namespace sdcb {
+namespace {
+
+std::vector<std::string> pageLines(int count) {
+  std::vector<std::string> lines;
+  lines.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i)
+    lines.push_back("file.name=/mnt/sd/2015_01_01/0/" + std::to_string(i) + ".avi");
+  return lines;
+}
+
+class MemoTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    m_memo = new Memo(&m_host);
+    m_memo->setGeometry(8, 28, 521, 335);
+    m_memo->hide();
+    m_host.resize(600, 400);
+    m_host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_host));
+  }
+
+  QWidget m_host;
+  Memo* m_memo = nullptr;
+};
+
+TEST_F(MemoTest, HiddenMemoFillsItsTextOnlyWhenShown) {
+  m_memo->setLines(pageLines(100000));
+  EXPECT_EQ(m_memo->lines().size(), 100000u);
+  EXPECT_TRUE(m_memo->document()->isEmpty());
+
+  m_memo->show();
+  EXPECT_EQ(m_memo->document()->blockCount(), 100000);
+  EXPECT_EQ(m_memo->document()->findBlockByNumber(99999).text(),
+            QStringLiteral("file.name=/mnt/sd/2015_01_01/0/99999.avi"));
+}
+
+TEST_F(MemoTest, NewLinesReplaceTheOldTextAtOnceOrWhenNextShown) {
+  m_memo->show();
+  m_memo->setLines({"first", "page"});
+  EXPECT_EQ(m_memo->toPlainText(), QStringLiteral("first\npage"));
+
+  m_memo->hide();
+  m_memo->setLines({"second"});
+  EXPECT_TRUE(m_memo->document()->isEmpty()) << "a hidden memo must not keep the old page";
+  m_memo->show();
+  EXPECT_EQ(m_memo->toPlainText(), QStringLiteral("second"));
+
+  m_memo->clearLines();
+  EXPECT_TRUE(m_memo->lines().empty());
+  EXPECT_TRUE(m_memo->document()->isEmpty());
+  m_memo->hide();
+  m_memo->show();
+  EXPECT_TRUE(m_memo->document()->isEmpty());
+}
+
+TEST_F(MemoTest, BytesAreShownAsLatin1AndKeptAsGiven) {
+  const std::string line = "Gr\xFC\xDF"
+                           "e \x80\xFF";
+  m_memo->setLines({line, ""});
+  m_memo->show();
+  EXPECT_EQ(m_memo->lines().front(), line);
+  EXPECT_EQ(m_memo->toPlainText(), QStringLiteral("Gr\u00fc\u00dfe \u0080\u00ff\n"));
+}
+
+TEST_F(MemoTest, IsAReadOnlyUnwrappedTextWithoutScrollBars) {
+  EXPECT_TRUE(m_memo->isReadOnly());
+  EXPECT_EQ(m_memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_EQ(m_memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(m_memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  m_memo->show();
+  m_memo->setLines({"abc"});
+  QTest::keyClicks(m_memo, QStringLiteral("xyz"));
+  EXPECT_EQ(m_memo->toPlainText(), QStringLiteral("abc"));
+}
+
+} // namespace
+} // namespace sdcb

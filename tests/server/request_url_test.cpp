@@ -1,0 +1,173 @@
+#include "server/request_url.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace sdcb {
+namespace {
+
+struct CommandCase {
+  const char* name;
+  std::string addressText;
+  std::string user;
+  std::string password;
+  std::string_view path;
+  std::string expected;
+};
+
+void PrintTo(const CommandCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CommandAddress : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(CommandAddress, PutsCredentialsAfterTheSchemeAndAppendsThePath) {
+  const CommandCase& c = GetParam();
+  EXPECT_EQ(commandAddress(c.addressText, c.user, c.password, c.path), c.expected);
+}
+
+const CommandCase kCommandCases[] = {
+    {"BareHostGetsSchemeAndCredentials", "192.168.0.100", "admin", "secret", kStoragePath,
+     "http://admin:secret@192.168.0.100/goform/storage?cmd=get&file.count"},
+    {"SchemeAlreadyThereWithPort", "http://192.168.0.100:8080", "admin", "secret", kRestartPath,
+     "http://admin:secret@192.168.0.100:8080/goform/maintenance?cmd=set&restart=yes"},
+    {"SystemInfoPath", "192.168.0.100", "admin", "secret", kSystemInfoPath,
+     "http://admin:secret@192.168.0.100/goform/systeminfo?cmd=get"},
+    {"TrailingSlashGivesDoubleSlash", "192.168.0.100/", "admin", "secret", kStoragePath,
+     "http://admin:secret@192.168.0.100//goform/storage?cmd=get&file.count"},
+    {"EmptyUserAndPasswordKeepColonAndAt", "192.168.0.100", "", "", kStoragePath,
+     "http://:@192.168.0.100/goform/storage?cmd=get&file.count"},
+    {"UpperCaseSchemeIsNotTheScheme", "HTTP://192.168.0.100", "admin", "secret", kStoragePath,
+     "http://admin:secret@HTTP://192.168.0.100/goform/storage?cmd=get&file.count"},
+    {"HttpsIsNotTheScheme", "https://cam", "u", "p", kStoragePath,
+     "http://u:p@https://cam/goform/storage?cmd=get&file.count"},
+    {"PasswordWithAtColonSlashUnescaped", "192.168.0.100", "admin", "p@ss:w/rd", kStoragePath,
+     "http://admin:p@ss:w/rd@192.168.0.100/goform/storage?cmd=get&file.count"},
+    {"AddressTextNotTrimmed", " 192.168.0.100 ", "u", "p", kSystemInfoPath,
+     "http://u:p@ 192.168.0.100 /goform/systeminfo?cmd=get"},
+    {"CredentialsGoAfterTheFirstScheme", "x http://cam/http://", "u", "p", kSystemInfoPath,
+     "x http://u:p@cam/http:///goform/systeminfo?cmd=get"},
+    {"EmptyAddressText", "", "u", "p", kSystemInfoPath, "http://u:p@/goform/systeminfo?cmd=get"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandAddress, testing::ValuesIn(kCommandCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FileCase {
+  const char* name;
+  std::string addressText;
+  std::string entry;
+  std::string expected;
+};
+
+void PrintTo(const FileCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FileAddress : public testing::TestWithParam<FileCase> {};
+
+TEST_P(FileAddress, JoinsAddressAndEntryWithoutCredentials) {
+  const FileCase& c = GetParam();
+  EXPECT_EQ(fileAddress(c.addressText, c.entry), c.expected);
+}
+
+const FileCase kFileCases[] = {
+    {"BareHostGetsScheme", "192.168.0.100", "/mnt/sd/2024_05_01/2/C2_2024_05_01_12_30_45.avi",
+     "http://192.168.0.100/mnt/sd/2024_05_01/2/C2_2024_05_01_12_30_45.avi"},
+    {"SchemeAlreadyThere", "http://192.168.0.100:8080", "/mnt/sd/snapshort/chn1_a.jpg",
+     "http://192.168.0.100:8080/mnt/sd/snapshort/chn1_a.jpg"},
+    {"TrailingSlashGivesDoubleSlash", "192.168.0.100/", "/mnt/sd/a.avi",
+     "http://192.168.0.100//mnt/sd/a.avi"},
+    {"UpperCaseSchemeGetsASecondOne", "HTTP://cam", "/mnt/sd/a.avi",
+     "http://HTTP://cam/mnt/sd/a.avi"},
+    {"AddressTextNotTrimmed", " cam", "/mnt/a", "http:// cam/mnt/a"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileAddress, testing::ValuesIn(kFileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct SplitCase {
+  const char* name;
+  std::string address;
+  std::string expectedAddress;
+  std::string user;
+  std::string password;
+  bool hadUserInfo;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SplitUserInfo : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitUserInfo, TakesTheCredentialsOutOfTheAddress) {
+  const SplitCase& c = GetParam();
+  const UserInfoSplit split = splitUserInfo(c.address);
+  EXPECT_EQ(split.address, c.expectedAddress);
+  EXPECT_EQ(split.user, c.user);
+  EXPECT_EQ(split.password, c.password);
+  EXPECT_EQ(split.hadUserInfo, c.hadUserInfo);
+}
+
+const SplitCase kSplitCases[] = {
+    {"UserAndPassword", "http://admin:secret@192.168.0.100/goform/systeminfo?cmd=get",
+     "http://192.168.0.100/goform/systeminfo?cmd=get", "admin", "secret", true},
+    {"EmptyUserAndPassword", "http://:@cam:8080/x", "http://cam:8080/x", "", "", true},
+    {"UserWithoutColonHasEmptyPassword", "http://admin@cam/x", "http://cam/x", "admin", "", true},
+    {"SchemeInAnyCaseKeepsItsSpelling", "HtTp://u:p@cam/x", "HtTp://cam/x", "u", "p", true},
+    {"PasswordRunsToTheLastAt", "http://admin:p@ss:w/rd@cam/x", "http://cam/x", "admin",
+     "p@ss:w/rd", true},
+    {"UserNameEndsAtFirstColon", "http://a:b:c@cam", "http://cam", "a", "b:c", true},
+    {"NoAtIsNoUserInfo", "http://cam/goform/storage", "http://cam/goform/storage", "", "", false},
+    {"NoSchemeIsNoUserInfo", "u:p@cam/x", "u:p@cam/x", "", "", false},
+    {"OtherSchemeIsNoUserInfo", "ftp://u:p@cam", "ftp://u:p@cam", "", "", false},
+    {"SchemeNotAtTheStartIsNoUserInfo", " http://u:p@cam", " http://u:p@cam", "", "", false},
+    {"EmptyAddress", "", "", "", "", false},
+    {"SchemeOnly", "http://", "http://", "", "", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SplitUserInfo, testing::ValuesIn(kSplitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RoundTripCase {
+  const char* name;
+  std::string addressText;
+  std::string user;
+  std::string password;
+  std::string addressWithoutCredentials; // what a fetcher is left to navigate to
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CommandAddressRoundTrip : public testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(CommandAddressRoundTrip, GivesBackTheCredentialsIntact) {
+  const RoundTripCase& c = GetParam();
+  const UserInfoSplit split =
+      splitUserInfo(commandAddress(c.addressText, c.user, c.password, kStoragePath));
+  EXPECT_TRUE(split.hadUserInfo);
+  EXPECT_EQ(split.user, c.user);
+  EXPECT_EQ(split.password, c.password);
+  EXPECT_EQ(split.address, c.addressWithoutCredentials + std::string(kStoragePath));
+}
+
+const RoundTripCase kRoundTripCases[] = {
+    {"PlainCredentials", "192.168.0.100", "admin", "secret", "http://192.168.0.100"},
+    {"SchemeAndPortInAddress", "http://192.168.0.100:8080", "admin", "secret",
+     "http://192.168.0.100:8080"},
+    {"EmptyCredentials", "cam", "", "", "http://cam"},
+    {"PasswordWithAtColonSlash", "cam", "admin", "a@b:c/d", "http://cam"},
+    {"PasswordOfAts", "cam", "admin", "@@", "http://cam"},
+    {"UserWithAt", "cam", "me@home", "pw", "http://cam"},
+    {"PasswordWithPercentAndSpace", "cam", "admin", "50% off", "http://cam"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandAddressRoundTrip, testing::ValuesIn(kRoundTripCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace sdcb

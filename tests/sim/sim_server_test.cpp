@@ -1,0 +1,293 @@
+// videoserver-sim as a client sees it: the login, the pages, the files and the fault switches.
+#include "sim/storage_page.h"
+#include "support/sim_process.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+struct Login {
+  QString user;
+  QString password;
+};
+
+struct Fetched {
+  int status = 0; // 0: no answer
+  QByteArray body;
+  QNetworkReply::NetworkError error = QNetworkReply::NoError;
+  QNetworkReply* reply = nullptr; // kept for headers; owned by the manager
+};
+
+// One GET; transferTimeoutMs ends a fetch that receives nothing for that long.
+Fetched fetch(QNetworkAccessManager& network, const QString& url, std::optional<Login> login,
+              int transferTimeoutMs = 30'000) {
+  QNetworkRequest request{QUrl(url)};
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                       QNetworkRequest::ManualRedirectPolicy);
+  request.setTransferTimeout(transferTimeoutMs);
+  if (login)
+    request.setRawHeader("Authorization",
+                         "Basic " + (login->user + ":" + login->password).toUtf8().toBase64());
+  QNetworkReply* reply = network.get(request);
+  Fetched fetched;
+  QObject::connect(reply, &QIODevice::readyRead, [&] { fetched.body += reply->readAll(); });
+  QEventLoop loop;
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  loop.exec();
+  if (reply->isOpen()) fetched.body += reply->readAll();
+  fetched.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  fetched.error = reply->error();
+  fetched.reply = reply;
+  return fetched;
+}
+
+QByteArray readAll(const QString& file) {
+  QFile f(file);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The card's files by server path, in page order.
+QStringList cardFiles(const QString& cardDir) {
+  QStringList files;
+  QDirIterator it(cardDir, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext())
+    files << "/mnt/" + QDir(cardDir).relativeFilePath(it.next());
+  files.sort();
+  return files;
+}
+
+class SimServer : public testing::Test {
+protected:
+  void startSim(QStringList args = {}, int generate = 40) {
+    m_sim.emplace(std::move(args), generate);
+    ASSERT_TRUE(m_sim->start()) << m_sim->errorText().toStdString();
+  }
+  QString url(const QString& path) const { return "http://" + m_sim->baseAddress() + path; }
+  Login login() const { return {m_sim->user(), m_sim->password()}; }
+  Fetched get(const QString& path, int transferTimeoutMs = 30'000) {
+    return fetch(m_network, url(path), login(), transferTimeoutMs);
+  }
+  QString firstRecording() const {
+    for (const QString& file : cardFiles(m_sim->cardDir()))
+      if (file.endsWith(".avi")) return file;
+    return {};
+  }
+
+  std::optional<SimProcess> m_sim;
+  QNetworkAccessManager m_network;
+};
+
+const QString kStorage = "/goform/storage?cmd=get&file.count";
+
+TEST_F(SimServer, servesTheStoragePageOfItsCardAndEveryListedFile) {
+  startSim();
+  const Fetched page = get(kStorage);
+  ASSERT_EQ(page.status, 200);
+  const std::string expected =
+      sdcb::sim::storagePageOf(sdcb::sim::scanCard(m_sim->cardDir().toStdString()));
+  EXPECT_EQ(page.body.toStdString(), expected);
+
+  const QStringList files = cardFiles(m_sim->cardDir());
+  ASSERT_EQ(files.size(), 40);
+  for (const QString& file : files) {
+    SCOPED_TRACE(file.toStdString());
+    EXPECT_TRUE(page.body.contains(("file.name=" + file + "\r\n").toUtf8()));
+    const Fetched got = get(file);
+    EXPECT_EQ(got.status, 200);
+    EXPECT_EQ(got.body, readAll(m_sim->cardDir() + file.mid(4)));
+    EXPECT_EQ(got.reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(),
+              got.body.size());
+  }
+}
+
+TEST_F(SimServer, asksForTheLoginOnEveryPath) {
+  const QString user = "op@cam";
+  const QString password = "p@ss:w/rd";
+  startSim({"--user", user, "--password", password});
+  const QString paths[] = {kStorage, "/goform/systeminfo?cmd=get", firstRecording(),
+                           "/no/such/page"};
+  const struct {
+    const char* name;
+    std::optional<Login> login;
+    bool accepted;
+  } cases[] = {
+      {"no login", std::nullopt, false},
+      {"wrong password", Login{user, "p@ss:w"}, false},
+      {"wrong user", Login{"op", password}, false},
+      {"default login", Login{"admin", "admin"}, false},
+      {"right login", Login{user, password}, true},
+  };
+  for (const QString& path : paths) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(path.toStdString() + ", " + c.name);
+      const Fetched got = fetch(m_network, url(path), c.login);
+      if (c.accepted) {
+        EXPECT_NE(got.status, 401);
+      } else {
+        EXPECT_EQ(got.status, 401);
+        EXPECT_TRUE(got.reply->rawHeader("WWW-Authenticate").startsWith("Basic "));
+      }
+    }
+  }
+}
+
+TEST_F(SimServer, answersSystemInfoAndRestartWithSmallPages) {
+  startSim();
+  const Fetched info = get("/goform/systeminfo?cmd=get");
+  EXPECT_EQ(info.status, 200);
+  EXPECT_TRUE(info.body.contains("system.model="));
+  // The window parses every page it captures: these pages must not look like a listing.
+  EXPECT_FALSE(info.body.contains("/mnt/"));
+  EXPECT_FALSE(info.body.contains("storage."));
+  const Fetched restart = get("/goform/maintenance?cmd=set&restart=yes");
+  EXPECT_EQ(restart.status, 200);
+  EXPECT_EQ(get(kStorage).status, 200) << "without --restart-down the server stays up";
+}
+
+// Raw requests, since a client library may tidy the path before it leaves.
+QByteArray rawStatusLine(quint16 port, const QByteArray& target, const Login& login) {
+  QTcpSocket socket;
+  socket.connectToHost("127.0.0.1", port);
+  if (!socket.waitForConnected()) return {};
+  socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+               "Authorization: Basic " + (login.user + ":" + login.password).toUtf8().toBase64() +
+               "\r\n\r\n");
+  while (!socket.canReadLine() && socket.waitForReadyRead()) {
+  }
+  return socket.readLine().trimmed();
+}
+
+TEST_F(SimServer, keepsRequestsInsideTheCardFolder) {
+  startSim();
+  QFile outside(QDir(m_sim->cardDir()).filePath("../outside.txt"));
+  ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+  outside.write("secret");
+  outside.close();
+  ASSERT_TRUE(QFile::link(outside.fileName(), m_sim->cardDir() + "/sd/link.txt"));
+  const QByteArray targets[] = {"/mnt/../outside.txt",
+                                "/mnt/%2e%2e/outside.txt",
+                                "/mnt/sd/../../outside.txt",
+                                "/mnt/sd/link.txt",
+                                "/mnt/sd/missing.avi",
+                                "/mnt/sd",
+                                "/mnt/"};
+  for (const QByteArray& target : targets) {
+    SCOPED_TRACE(target.toStdString());
+    EXPECT_EQ(rawStatusLine(m_sim->port(), target, login()), "HTTP/1.1 404 Not Found");
+  }
+}
+
+TEST_F(SimServer, answersTheStatusGivenForAPathOrAPrefix) {
+  startSim({"--status", "/goform/systeminfo=500", "--status", kStorage + "=503", "--status",
+            "/mnt/sd/snapshort/*=403"});
+  const struct {
+    QString path;
+    int status;
+  } cases[] = {
+      {"/goform/systeminfo?cmd=get", 500},
+      {"/goform/systeminfo", 500},
+      {"/goform/systeminfo2", 404},
+      {kStorage, 503},
+      {"/goform/storage?cmd=get", 200},
+      {"/mnt/sd/snapshort/anything.jpg", 403},
+      {firstRecording(), 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    EXPECT_EQ(get(c.path).status, c.status);
+  }
+}
+
+TEST_F(SimServer, redirectsWhereAsked) {
+  startSim({"--redirect", "/old=/goform/systeminfo?cmd=get"});
+  const Fetched got = get("/old");
+  EXPECT_EQ(got.status, 302);
+  EXPECT_EQ(got.reply->rawHeader("Location"), "/goform/systeminfo?cmd=get");
+}
+
+TEST_F(SimServer, cutsAFileAfterTheGivenBytesBehindAFullContentLength) {
+  startSim({"--cut-after", "1000"});
+  const QString file = firstRecording();
+  const QByteArray whole = readAll(m_sim->cardDir() + file.mid(4));
+  const Fetched got = get(file);
+  EXPECT_EQ(got.reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(), whole.size());
+  EXPECT_EQ(got.body, whole.left(1000));
+  EXPECT_NE(got.error, QNetworkReply::NoError);
+  EXPECT_EQ(
+      get(kStorage).body.size(),
+      qsizetype(
+          sdcb::sim::storagePageOf(sdcb::sim::scanCard(m_sim->cardDir().toStdString())).size()))
+      << "pages are outside the default fault path";
+}
+
+TEST_F(SimServer, stallsAfterTheGivenBytesOnTheFaultPathOnly) {
+  startSim({"--stall-after", "100", "--fault-path", "/goform/storage"});
+  const Fetched stalled = get(kStorage, 500);
+  EXPECT_EQ(stalled.status, 200);
+  EXPECT_EQ(stalled.body.size(), 100);
+  EXPECT_EQ(stalled.error, QNetworkReply::OperationCanceledError) << "ended by the time-out";
+  EXPECT_EQ(get(firstRecording()).error, QNetworkReply::NoError);
+}
+
+TEST_F(SimServer, throttledFilesArriveWhole) {
+  startSim({"--rate", "40000"});
+  const QString file = firstRecording();
+  EXPECT_EQ(get(file).body, readAll(m_sim->cardDir() + file.mid(4)));
+}
+
+TEST_F(SimServer, holdsARequestWithoutAnswer) {
+  startSim({"--no-answer", "/goform/systeminfo*"});
+  const Fetched held = get("/goform/systeminfo?cmd=get", 500);
+  EXPECT_EQ(held.status, 0);
+  EXPECT_TRUE(held.body.isEmpty());
+  EXPECT_EQ(get(kStorage).status, 200);
+}
+
+TEST_F(SimServer, listsGeneratedLinesInsteadOfTheCardWhenAsked) {
+  startSim({"--listing-lines", "1234"}, 10);
+  const Fetched page = get(kStorage);
+  EXPECT_EQ(page.body.count("\r\nfile.name=/mnt/"), 1234);
+  for (const QString& file : cardFiles(m_sim->cardDir()))
+    EXPECT_FALSE(page.body.contains(file.toUtf8()));
+}
+
+TEST_F(SimServer, goesDownAfterARestartAndComesBackOnTheSamePort) {
+  startSim({"--restart-down", "1"});
+  EXPECT_EQ(get("/goform/maintenance?cmd=set&restart=yes").status, 200);
+  EXPECT_EQ(get(kStorage).error, QNetworkReply::ConnectionRefusedError);
+  Fetched again;
+  for (int attempt = 0; attempt < 200 && again.status != 200; ++attempt) {
+    QTest::qWait(100);
+    again = get(kStorage);
+  }
+  EXPECT_EQ(again.status, 200);
+}
+
+TEST_F(SimServer, endsCleanlyOnTerminateWhileATransferStalls) {
+  startSim({"--stall-after", "10"});
+  QNetworkRequest request{QUrl(url(firstRecording()))};
+  request.setRawHeader("Authorization", "Basic YWRtaW46YWRtaW4=");
+  QNetworkReply* reply = m_network.get(request);
+  QSignalSpy received(reply, &QIODevice::readyRead);
+  ASSERT_TRUE(received.wait(30'000));
+  EXPECT_TRUE(m_sim->stop());
+  QSignalSpy finished(reply, &QNetworkReply::finished);
+  ASSERT_TRUE(reply->isFinished() || finished.wait(30'000));
+  // The client's verdict on the early close varies; the bytes it got do not.
+  EXPECT_EQ(reply->readAll().size(), 10);
+}
+
+} // namespace

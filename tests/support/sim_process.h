@@ -1,0 +1,41 @@
+#pragma once
+// Runs videoserver-sim for a test: a generated card in a temporary folder, a free port on
+// 127.0.0.1. The simulator's path comes from the environment variable SDCB_SIM, else from the
+// build tree that built this helper.
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+class SimProcess {
+public:
+  // extraArgs go to the simulator as they are (fault switches, --user, --password, ...);
+  // generate: number of files of the generated card (0: an empty card).
+  explicit SimProcess(QStringList extraArgs = {}, int generate = 200);
+  SimProcess(const SimProcess&) = delete;
+  SimProcess& operator=(const SimProcess&) = delete;
+  // Terminates the simulator.
+  ~SimProcess();
+
+  // Starts the simulator and waits for the port it prints; false (see errorText) on failure.
+  bool start();
+  // Terminates the simulator and waits for it; true when it ended cleanly with exit code 0.
+  bool stop();
+
+  quint16 port() const { return m_port; }
+  QString baseAddress() const; // "127.0.0.1:PORT"
+  QString cardDir() const;
+  QString user() const;
+  QString password() const;
+  QString errorText() const { return m_error; }
+
+private:
+  QString argValue(const QString& name, const QString& fallback) const;
+
+  QStringList m_extraArgs;
+  int m_generate;
+  QTemporaryDir m_dir;
+  QProcess m_process;
+  quint16 m_port = 0;
+  QString m_error;
+};

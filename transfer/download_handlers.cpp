@@ -1,0 +1,66 @@
+// Download of the ticked files and the downloader's events.
+#include "app/WEB_Unit.h"
+
+#include "platform/check_list.h"
+#include "platform/directory_edit.h"
+#include "platform/edit_box.h"
+#include "platform/glow_button.h"
+#include "platform/memo.h"
+#include "platform/web_copy.h"
+#include "server/request_url.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+using namespace sdcb;
+
+void TForm1::Download_AdvGlowButtonClick() {
+  Reboot_AdvGlowButton->setEnabled(false);
+  State.FileDone = false;
+  State.CopyCancelled = false;
+  Memo1->hide();
+  WebCopy1->Items.clear();
+  WebCopy1->ShowDialog = true;
+  const std::string address = IPURL_AdvEdit->text().toUtf8().toStdString();
+  const int n = HTMLCheckList1->count();
+  for (State.ItemCursor = 0; State.ItemCursor < n; ++State.ItemCursor) {
+    if (!HTMLCheckList1->checked(State.ItemCursor)) continue;
+    WebCopy1->ProxyUserID = User_AdvEdit->text();
+    WebCopy1->ProxyPassword = PW_AdvEdit->text();
+    const std::string& entry = HTMLCheckList1->texts()[std::size_t(State.ItemCursor)];
+    const std::string entryUtf8 =
+        QString::fromLatin1(entry.data(), qsizetype(entry.size())).toUtf8().toStdString();
+    WebCopyItem item;
+    item.URL = QString::fromStdString(fileAddress(address, entryUtf8));
+    item.TargetDir = AdvDirectoryEdit1->text();
+    WebCopy1->Items.append(item);
+  }
+  m_downloadCopies.insert(WebCopy1->ThreadExecute());
+}
+
+void TForm1::WebCopy1FileDone(int /*copyId*/, int /*idx*/) {
+  State.FileDone = true;
+}
+
+void TForm1::WebCopy1CopyDone(int copyId, const WebCopyResult& result) {
+  Reboot_AdvGlowButton->setEnabled(true);
+  // Only a Download tells about failed files; the preview's fetches stay quiet.
+  if (!m_downloadCopies.remove(copyId) || result.failures.isEmpty()) return;
+  QString text = QStringLiteral("%1 of %2 files were not downloaded:")
+                     .arg(result.failures.size())
+                     .arg(result.total);
+  constexpr int shown = 20;
+  for (int i = 0; i < result.failures.size() && i < shown; ++i)
+    text += QStringLiteral("\n%1: %2").arg(result.failures[i].fileName, result.failures[i].reason);
+  if (result.failures.size() > shown)
+    text += QStringLiteral("\n... and %1 more").arg(result.failures.size() - shown);
+  showError(text);
+}
+
+void TForm1::WebCopy1CopyCancel(int /*copyId*/) {
+  State.FileDone = true;
+  State.CopyCancelled = true;
+  while (QGuiApplication::overrideCursor())
+    QGuiApplication::restoreOverrideCursor();
+  QCoreApplication::processEvents();
+}
