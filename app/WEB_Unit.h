@@ -127,8 +127,6 @@ private:
   void updateTransferButtons();
 
   Services m_services;
-  // The raw page buffer: the last captured page's lines without its first line.
-  std::vector<std::string> m_pageLines;
   bool m_listingPending = false;
   int m_listingNavigation = 0;
   // Copies started by Download (not by the preview), whose failures are reported.

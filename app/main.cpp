@@ -1,4 +1,5 @@
 #include "app/WEB_Unit.h"
+#include "app/app_info.h"
 
 #include <QApplication>
 #include <QNetworkAccessManager>
@@ -7,7 +8,11 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("SDCardBrowser"));
-  QApplication::setApplicationDisplayName(QStringLiteral("SD Card Browser"));
+  // The same text as the window's title, so that Qt does not append it to every title a second
+  // time; message boxes carry it as their title.
+  const std::string_view title = sdcb::windowTitle();
+  QApplication::setApplicationDisplayName(
+      QString::fromLatin1(title.data(), qsizetype(title.size())));
   QNetworkAccessManager network;
   TForm1 form(realServices(&network, QCoreApplication::applicationFilePath()));
   if (const QScreen* screen = form.screen())

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace sdcb;
@@ -71,6 +72,13 @@ long peakKb() {
   return -1;
 }
 
+// Processor time of the calling thread: tells a busy event loop from one kept waiting.
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 QStringList cardFiles(const SimProcess& sim) {
   QStringList paths;
   const QDir card(sim.cardDir());
@@ -112,6 +120,7 @@ double runCurl(const QString& curl, const SimProcess& sim, const QStringList& fi
 struct CopyRun {
   double seconds = 0;
   double longestGapMs = 0;
+  double longestGapCpuMs = 0; // of the longest gap, the time the event-loop thread ran
   int failures = 0;
 };
 
@@ -126,13 +135,20 @@ CopyRun runWebCopy(QNetworkAccessManager& network, const SimProcess& sim, const 
   CopyRun run;
   QElapsedTimer gapClock;
   qint64 lastTurn = 0;
+  double lastCpuMs = threadCpuMs();
   QTimer turns;
   turns.setTimerType(Qt::PreciseTimer);
   turns.setInterval(1);
   QObject::connect(&turns, &QTimer::timeout, [&] {
     const qint64 now = gapClock.nsecsElapsed();
-    run.longestGapMs = std::max(run.longestGapMs, (now - lastTurn) / 1e6);
+    const double cpuMs = threadCpuMs();
+    const double gapMs = (now - lastTurn) / 1e6;
+    if (gapMs > run.longestGapMs) {
+      run.longestGapMs = gapMs;
+      run.longestGapCpuMs = cpuMs - lastCpuMs;
+    }
     lastTurn = now;
+    lastCpuMs = cpuMs;
   });
   QEventLoop loop;
   QObject::connect(&copy, &WebCopy::OnCopyDone, &loop, [&](int, const WebCopyResult& result) {
@@ -206,9 +222,10 @@ int main(int argc, char** argv) {
     const bool copyComplete = folderBytes(out.path()) == expected && copy.failures == 0;
     emptyFolder(out.path());
     std::printf("round %d: curl %.3f s%s, WebCopy %.3f s%s, ratio %.3f, longest event-loop "
-                "gap %.1f ms\n",
+                "gap %.1f ms (%.1f ms of it on the processor)\n",
                 round, curlSeconds, curlComplete ? "" : " (INCOMPLETE)", copy.seconds,
-                copyComplete ? "" : " (INCOMPLETE)", copy.seconds / curlSeconds, copy.longestGapMs);
+                copyComplete ? "" : " (INCOMPLETE)", copy.seconds / curlSeconds, copy.longestGapMs,
+                copy.longestGapCpuMs);
     curlTimes.push_back(curlSeconds);
     copyTimes.push_back(copy.seconds);
     gaps.push_back(copy.longestGapMs);
@@ -228,14 +245,17 @@ int main(int argc, char** argv) {
       return 1;
     }
     const QStringList bigFiles = cardFiles(bigSim).mid(0, 1);
+    // curl first, as in the rounds: the first read of a freshly generated card is the slowest.
+    const double curlSeconds = runCurl(curl, bigSim, bigFiles, out.path());
+    emptyFolder(out.path());
     const CopyRun copy = runWebCopy(network, bigSim, bigFiles, out.path());
     const bool complete = folderBytes(out.path()) == options.bigSize && copy.failures == 0;
     emptyFolder(out.path());
-    std::printf("one file of %lld bytes: %.3f s (%.0f MB/s)%s, longest gap %.1f ms, peak "
-                "memory now %ld kB\n",
-                static_cast<long long>(options.bigSize), copy.seconds,
+    std::printf("one file of %lld bytes: curl %.3f s, WebCopy %.3f s (%.0f MB/s)%s, ratio %.3f, "
+                "longest gap %.1f ms, peak memory now %ld kB\n",
+                static_cast<long long>(options.bigSize), curlSeconds, copy.seconds,
                 options.bigSize / 1e6 / copy.seconds, complete ? "" : " (INCOMPLETE)",
-                copy.longestGapMs, peakKb());
+                copy.seconds / curlSeconds, copy.longestGapMs, peakKb());
   }
   return 0;
 }

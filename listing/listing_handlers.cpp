@@ -58,7 +58,9 @@ void TForm1::WebBrowser1ProgressChange(int Progress, int ProgressMax) {
   State.FileDone = false;
   HTMLCheckList1->clear();
   if (WebBrowser1->failed()) {
-    // A failed listing must not look like an empty card.
+    // A failed listing must not look like an empty card, nor let the mode switch bring back
+    // the files of an older page.
+    Memo1->clearLines();
     SelectAll_CheckBox->setCaption(QString::fromStdString(countCaption(0)));
     HTMLCheckList1->setCursorShape(Qt::PointingHandCursor);
     Memo1->setCursor(Qt::PointingHandCursor);
@@ -67,8 +69,8 @@ void TForm1::WebBrowser1ProgressChange(int Progress, int ProgressMax) {
     return;
   }
   const QByteArray& source = WebBrowser1->documentSource();
-  m_pageLines = pageLines(std::string_view(source.constData(), std::size_t(source.size())));
-  Memo1->setLines(m_pageLines);
+  // The memo holds the raw page buffer; nothing but the next capture replaces it.
+  Memo1->setLines(pageLines(std::string_view(source.constData(), std::size_t(source.size()))));
   if (!ParseListing(true)) return;
   Memo1->setCursor(Qt::PointingHandCursor);
   HTMLCheckList1->setCursorShape(Qt::PointingHandCursor);
@@ -85,7 +87,7 @@ bool TForm1::ParseListing(bool storageRule) {
   const std::array<bool, 4> cameras = {Cam0_CheckBox->isChecked(), Cam1_CheckBox->isChecked(),
                                        Cam2_CheckBox->isChecked(), Cam3_CheckBox->isChecked()};
   const QByteArray label = Label1->text().toLatin1();
-  ListingResult result = parseListing(m_pageLines, mode, cameras, storageRule,
+  ListingResult result = parseListing(Memo1->lines(), mode, cameras, storageRule,
                                       std::string(label.constData(), std::size_t(label.size())));
   HTMLCheckList1->setItems(std::move(result.entries));
   if (storageRule)
@@ -103,7 +105,7 @@ void TForm1::AVIJPG_CheckboxClick() {
   const bool jpg = AVIJPG_Checkbox->isChecked();
   Play_AdvGlowButton->setText(jpg ? QStringLiteral("Show JPG") : QStringLiteral("Play AVI"));
   AVIJPG_Checkbox->setCaption(jpg ? QStringLiteral("JPG") : QStringLiteral("AVI"));
-  if (m_pageLines.empty()) return;
+  if (Memo1->lines().empty()) return;
   AdvProgress1->setPosition(0);
   HTMLCheckList1->clear();
   State.FileDone = false;
