@@ -149,13 +149,11 @@ void TForm1::buildControls() {
   HTMLCheckList1 = named(new CheckList(this), "HTMLCheckList1");
 
   vonbis_checkbox = named(new HtmlCheckBox(this), "vonbis_checkbox");
-  vonbis_checkbox->setCaption(QStringLiteral("von") + QString(36, QLatin1Char(' ')) +
-                              QStringLiteral("bis"));
   // The from-date picker sits in the run of blanks and the to-date picker right after "bis";
   // slightly narrower blanks keep "bis" clear of the picker with this platform's fonts.
-  QFont vonbisFont = arial(12);
-  vonbisFont.setWordSpacing(-0.5);
-  vonbis_checkbox->setFont(vonbisFont);
+  vonbis_checkbox->setCaption(QStringLiteral("von<span style=\"font-size:10px\">") +
+                              QString(36, QLatin1Char(' ')) + QStringLiteral("</span>bis"));
+  vonbis_checkbox->setFont(arial(12));
 
   const QDate designFrom(1901, 12, 31), designTo(2012, 12, 31);
   Bis_Date = named(new DatePicker(this), "Bis_Date");
