@@ -25,9 +25,10 @@ QDate toQDate(std::chrono::year_month_day day) {
 }
 } // namespace
 
-// Download and Play are enabled exactly when at least one file is ticked.
+// Download and Play are enabled exactly when at least one file is ticked; the placeholder item
+// of a pending listing is no file.
 void TForm1::updateTransferButtons() {
-  const bool any = anyTicked(HTMLCheckList1->ticks());
+  const bool any = !m_listingPending && anyTicked(HTMLCheckList1->ticks());
   Download_AdvGlowButton->setEnabled(any);
   Play_AdvGlowButton->setEnabled(any);
 }
