@@ -6,6 +6,7 @@
 #include "app/ini_profile.h"
 #include "app/settings_rules.h"
 #include "platform/date_picker.h"
+#include "platform/day_convert.h"
 #include "platform/directory_edit.h"
 #include "platform/edit_box.h"
 #include "platform/html_check_box.h"
@@ -35,16 +36,6 @@ QString decodeValue(const std::string& bytes) {
 
 std::string encodeValue(const QString& text) {
   return text.toUtf8().toStdString();
-}
-
-QDate toQDate(std::chrono::year_month_day day) {
-  return QDate(int(day.year()), int(unsigned(day.month())), int(unsigned(day.day())));
-}
-
-std::chrono::year_month_day fromQDate(QDate date) {
-  return std::chrono::year_month_day{std::chrono::year(date.year()),
-                                     std::chrono::month(unsigned(date.month())),
-                                     std::chrono::day(unsigned(date.day()))};
 }
 
 } // namespace
@@ -118,7 +109,7 @@ void TForm1::RW_Ini(bool read_ini) {
         value = writeInteger(Clear_AdvSpinEdit->value());
         break;
       case KeyType::Date:
-        value = formatDateText(fromQDate(dates[i - 13]->date()));
+        value = formatDateText(toDay(dates[i - 13]->date()));
         break;
       }
       profile.write(section, key.name, value);

@@ -2,6 +2,7 @@
 #include "app/WEB_Unit.h"
 
 #include "housekeeping/auto_clear.h"
+#include "platform/day_convert.h"
 #include "platform/directory_edit.h"
 #include "platform/html_check_box.h"
 #include "platform/spin_edit.h"
@@ -11,11 +12,7 @@ using namespace sdcb;
 void TForm1::Clear_AdvCheckBoxClick() {
   if (!Clear_AdvCheckBox->isChecked()) return;
   const QDate today = m_services.now().date();
-  const std::chrono::year_month_day day =
-      daysBefore(std::chrono::year_month_day{std::chrono::year(today.year()),
-                                             std::chrono::month(unsigned(today.month())),
-                                             std::chrono::day(unsigned(today.day()))},
-                 Clear_AdvSpinEdit->value());
+  const std::chrono::year_month_day day = daysBefore(toDay(today), Clear_AdvSpinEdit->value());
   const std::string stamp = dayStamp(day);
   State.ClearStamp = QString::fromStdString(stamp);
 

@@ -4,6 +4,7 @@
 #include "app/date_text.h"
 #include "platform/check_list.h"
 #include "platform/date_picker.h"
+#include "platform/day_convert.h"
 #include "platform/glow_button.h"
 #include "platform/html_check_box.h"
 #include "platform/picture_view.h"
@@ -13,17 +14,6 @@
 #include <QCoreApplication>
 
 using namespace sdcb;
-
-namespace {
-std::chrono::year_month_day toDay(QDate date) {
-  return std::chrono::year_month_day{std::chrono::year(date.year()),
-                                     std::chrono::month(unsigned(date.month())),
-                                     std::chrono::day(unsigned(date.day()))};
-}
-QDate toQDate(std::chrono::year_month_day day) {
-  return QDate(int(day.year()), int(unsigned(day.month())), int(unsigned(day.day())));
-}
-} // namespace
 
 // Download and Play are enabled exactly when at least one file is ticked; the placeholder item
 // of a pending listing is no file.
