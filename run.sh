@@ -54,7 +54,9 @@ elif [ "$actual" != "$port" ]; then
 fi
 
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  echo "No display: the window is served over VNC on localhost:5900."
-  export QT_QPA_PLATFORM="vnc:addr=127.0.0.1:port=5900"
+  # Qt's VNC platform of this Qt version listens on every interface, not only on localhost.
+  echo "No display: the window is served over VNC on port 5900 (connect to localhost:5900)."
+  echo "Note: the VNC server accepts connections from other machines too; stop it with Ctrl+C."
+  export QT_QPA_PLATFORM="vnc:port=5900:size=1024x768"
 fi
 "$exe"

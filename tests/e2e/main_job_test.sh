@@ -63,7 +63,7 @@ for _ in $(seq 1 300); do
   grep -q 'goform/storage' "$WORK/sim.log" && break
   sleep 0.1
 done
-sleep 2
+sleep 3
 click 14 12 # Select all
 sleep 1
 click 648 146 # Download
