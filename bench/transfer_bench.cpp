@@ -1,13 +1,21 @@
 // The downloader against curl on loopback: the same files from the same simulator, first with
-// curl (one process, the files one after another), then through WebCopy with its dialog
-// (offscreen). Prints both wall times and their ratio, the peak memory, and the longest gap
-// between two turns of the event loop while WebCopy runs. With --big, one more file of 2 GB
-// shows that memory stays flat however large the file.
+// curl (one process, the files one after another on kept-alive connections), then through
+// WebCopy with its dialog (offscreen). Prints both wall times and their ratio, the peak memory,
+// and the longest gap between two turns of the event loop while WebCopy runs. With --big, one
+// more file of 2 GB shows that memory stays flat however large the file.
 //
-//   transfer_bench [--files N] [--size BYTES] [--rounds R] [--big] [--big-size BYTES] [--out DIR]
+// The many-small-files case (--small N, default 1000 recordings of a few KB from a generated
+// card) shows the cost per file: milliseconds and files per second for curl in one process,
+// for WebCopy, and for curl started once per file (fresh connections, process start included),
+// plus the processor time WebCopy's event-loop thread spends per file.
 //
-// --out names the folder the files are written into (default: a temporary folder); a folder in
-// memory (/dev/shm) keeps the disk's write-back out of the comparison.
+//   transfer_bench [--files N] [--size BYTES] [--rounds R] [--small N] [--spawned N] [--big]
+//                  [--big-size BYTES] [--out DIR]
+//
+// --files 0 or --small 0 skips that case; --spawned is the number of files fetched with one curl
+// process each (default 200). --out names the folder the files are written into (default: a
+// temporary folder); a folder in memory (/dev/shm) keeps the disk's write-back out of the
+// comparison.
 #include "platform/web_copy.h"
 #include "support/sim_process.h"
 
@@ -22,6 +30,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QWidget>
 
@@ -38,6 +47,8 @@ struct Options {
   int files = 20;
   qint64 size = 50'000'000;
   int rounds = 3;
+  int small = 1000;
+  int spawned = 200;
   bool big = false;
   qint64 bigSize = 2'000'000'000;
   QString out;
@@ -53,6 +64,10 @@ Options parse(const QStringList& args) {
       o.size = next.toLongLong(), ++i;
     else if (args[i] == "--rounds")
       o.rounds = std::max(1, next.toInt()), ++i;
+    else if (args[i] == "--small")
+      o.small = std::max(0, next.toInt()), ++i;
+    else if (args[i] == "--spawned")
+      o.spawned = std::max(0, next.toInt()), ++i;
     else if (args[i] == "--big")
       o.big = true;
     else if (args[i] == "--big-size")
@@ -102,11 +117,27 @@ qint64 folderBytes(const QString& folder) {
   return total;
 }
 
+QString address(const SimProcess& sim, const QString& file) {
+  return "http://" + sim.baseAddress() + file;
+}
+
+// All files in one curl process, one after another: curl keeps the connection alive between
+// them, as WebCopy's network layer does. The addresses go in a config file, so that thousands
+// of them do not meet the command line's limits.
 double runCurl(const QString& curl, const SimProcess& sim, const QStringList& files,
                const QString& out) {
-  QStringList args{"-s", "-f", "-u", sim.user() + ":" + sim.password()};
-  for (const QString& file : files)
-    args << "-o" << out + "/" + file.section('/', -1) << "http://" + sim.baseAddress() + file;
+  QTemporaryFile config(QDir::tempPath() + "/transfer_bench-curl-XXXXXX");
+  if (!config.open()) {
+    std::fprintf(stderr, "no curl config: %s\n", qPrintable(config.errorString()));
+    return 0;
+  }
+  for (const QString& file : files) {
+    config.write(("url = \"" + address(sim, file) + "\"\n").toUtf8());
+    config.write(("output = \"" + out + "/" + file.section('/', -1) + "\"\n").toUtf8());
+  }
+  config.close();
+  const QStringList args{
+      "-s", "-f", "-u", sim.user() + ":" + sim.password(), "-K", config.fileName()};
   QElapsedTimer clock;
   clock.start();
   QProcess process;
@@ -117,10 +148,26 @@ double runCurl(const QString& curl, const SimProcess& sim, const QStringList& fi
   return seconds;
 }
 
+// One curl process per file, as a shell loop does: a fresh connection each time.
+double runCurlPerFile(const QString& curl, const SimProcess& sim, const QStringList& files,
+                      const QString& out) {
+  QElapsedTimer clock;
+  clock.start();
+  for (const QString& file : files) {
+    QProcess process;
+    process.start(curl, {"-s", "-f", "-u", sim.user() + ":" + sim.password(), "-o",
+                         out + "/" + file.section('/', -1), address(sim, file)});
+    process.waitForFinished(-1);
+    if (process.exitCode() != 0) std::fprintf(stderr, "curl failed: %d\n", process.exitCode());
+  }
+  return clock.nsecsElapsed() / 1e9;
+}
+
 struct CopyRun {
   double seconds = 0;
   double longestGapMs = 0;
   double longestGapCpuMs = 0; // of the longest gap, the time the event-loop thread ran
+  double cpuMs = 0;           // the event-loop thread's processor time over the whole copy
   int failures = 0;
 };
 
@@ -130,7 +177,7 @@ CopyRun runWebCopy(QNetworkAccessManager& network, const SimProcess& sim, const 
   copy.ProxyUserID = sim.user();
   copy.ProxyPassword = sim.password();
   for (const QString& file : files)
-    copy.Items << WebCopyItem{"http://" + sim.baseAddress() + file, out, {}};
+    copy.Items << WebCopyItem{address(sim, file), out, {}};
 
   CopyRun run;
   QElapsedTimer gapClock;
@@ -161,16 +208,117 @@ CopyRun runWebCopy(QNetworkAccessManager& network, const SimProcess& sim, const 
   QElapsedTimer clock;
   clock.start();
   gapClock.start();
+  const double cpuStart = threadCpuMs();
   turns.start();
   copy.ThreadExecute();
   loop.exec();
   run.seconds = clock.nsecsElapsed() / 1e9;
+  run.cpuMs = threadCpuMs() - cpuStart;
   return run;
 }
 
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
+}
+
+// Large files: throughput and memory against curl, several rounds.
+bool runLarge(const Options& options, const QString& curl, QNetworkAccessManager& network,
+              const QString& out) {
+  SimProcess sim({"--no-snapshots", "--size", QString::number(options.size)}, options.files);
+  if (!sim.start()) {
+    std::fprintf(stderr, "simulator: %s\n", qPrintable(sim.errorText()));
+    return false;
+  }
+  const QStringList files = cardFiles(sim).mid(0, options.files);
+  const qint64 expected = options.size * files.size();
+  std::printf("%lld files of %lld bytes from %s into %s, %d rounds\n",
+              static_cast<long long>(files.size()), static_cast<long long>(options.size),
+              qPrintable(sim.baseAddress()), qPrintable(out), options.rounds);
+
+  std::vector<double> curlTimes, copyTimes, gaps;
+  for (int round = 1; round <= options.rounds; ++round) {
+    const double curlSeconds = runCurl(curl, sim, files, out);
+    const bool curlComplete = folderBytes(out) == expected;
+    emptyFolder(out);
+    const CopyRun copy = runWebCopy(network, sim, files, out);
+    const bool copyComplete = folderBytes(out) == expected && copy.failures == 0;
+    emptyFolder(out);
+    std::printf("round %d: curl %.3f s%s, WebCopy %.3f s%s, ratio %.3f, longest event-loop "
+                "gap %.1f ms (%.1f ms of it on the processor)\n",
+                round, curlSeconds, curlComplete ? "" : " (INCOMPLETE)", copy.seconds,
+                copyComplete ? "" : " (INCOMPLETE)", copy.seconds / curlSeconds, copy.longestGapMs,
+                copy.longestGapCpuMs);
+    curlTimes.push_back(curlSeconds);
+    copyTimes.push_back(copy.seconds);
+    gaps.push_back(copy.longestGapMs);
+  }
+  const double mb = expected / 1e6;
+  std::printf("median: curl %.3f s (%.0f MB/s), WebCopy %.3f s (%.0f MB/s), ratio %.3f\n",
+              median(curlTimes), mb / median(curlTimes), median(copyTimes), mb / median(copyTimes),
+              median(copyTimes) / median(curlTimes));
+  std::printf("longest event-loop gap over all rounds: %.1f ms\n",
+              *std::max_element(gaps.begin(), gaps.end()));
+  return true;
+}
+
+// Many small files: the cost per file, where the transfer itself is next to nothing.
+bool runSmall(const Options& options, const QString& curl, QNetworkAccessManager& network,
+              const QString& out) {
+  SimProcess sim({"--no-snapshots"}, options.small);
+  if (!sim.start()) {
+    std::fprintf(stderr, "simulator: %s\n", qPrintable(sim.errorText()));
+    return false;
+  }
+  const QStringList files = cardFiles(sim).mid(0, options.small);
+  qint64 expected = 0;
+  for (const QString& file : files)
+    expected += QFileInfo(sim.cardDir() + file.mid(4)).size(); // "/mnt" is the card
+  const auto count = static_cast<double>(files.size());
+  std::printf("%lld small files, %.0f bytes on average, from %s into %s, %d rounds\n",
+              static_cast<long long>(files.size()), expected / count, qPrintable(sim.baseAddress()),
+              qPrintable(out), options.rounds);
+  auto complete = [&](qint64 bytes, int failures) {
+    const bool ok = folderBytes(out) == bytes && failures == 0;
+    emptyFolder(out);
+    return ok ? "" : " (INCOMPLETE)";
+  };
+  auto perFile = [&](double seconds) { return seconds * 1e3 / count; };
+
+  std::vector<double> curlTimes, copyTimes, cpuTimes;
+  for (int round = 1; round <= options.rounds; ++round) {
+    const double curlSeconds = runCurl(curl, sim, files, out);
+    const char* curlNote = complete(expected, 0);
+    const CopyRun copy = runWebCopy(network, sim, files, out);
+    const char* copyNote = complete(expected, copy.failures);
+    std::printf("round %d: curl %.3f ms/file%s, WebCopy %.3f ms/file%s (%.3f ms of it on the "
+                "event-loop thread), longest event-loop gap %.1f ms\n",
+                round, perFile(curlSeconds), curlNote, perFile(copy.seconds), copyNote,
+                copy.cpuMs / count, copy.longestGapMs);
+    curlTimes.push_back(curlSeconds);
+    copyTimes.push_back(copy.seconds);
+    cpuTimes.push_back(copy.cpuMs / 1e3);
+  }
+  const double curlMs = perFile(median(curlTimes));
+  const double copyMs = perFile(median(copyTimes));
+  std::printf("median: curl (one process) %.3f ms/file (%.0f files/s), WebCopy %.3f ms/file "
+              "(%.0f files/s, %.3f ms/file on the event-loop thread): WebCopy's rate is %.0f%% of "
+              "curl's\n",
+              curlMs, 1e3 / curlMs, copyMs, 1e3 / copyMs, perFile(median(cpuTimes)),
+              100.0 * curlMs / copyMs);
+
+  const QStringList spawned = files.mid(0, options.spawned);
+  if (!spawned.isEmpty()) {
+    qint64 spawnedBytes = 0;
+    for (const QString& file : spawned)
+      spawnedBytes += QFileInfo(sim.cardDir() + file.mid(4)).size();
+    const double seconds = runCurlPerFile(curl, sim, spawned, out);
+    const char* note = complete(spawnedBytes, 0);
+    const double ms = seconds * 1e3 / static_cast<double>(spawned.size());
+    std::printf("curl started once per file (%lld files): %.3f ms/file (%.0f files/s)%s\n",
+                static_cast<long long>(spawned.size()), ms, 1e3 / ms, note);
+  }
+  return true;
 }
 
 } // namespace
@@ -196,46 +344,14 @@ int main(int argc, char** argv) {
   QNetworkAccessManager network;
   const long idleKb = peakKb();
 
-  SimProcess sim({"--no-snapshots", "--size", QString::number(options.size)}, options.files);
-  if (!sim.start()) {
-    std::fprintf(stderr, "simulator: %s\n", qPrintable(sim.errorText()));
-    return 1;
-  }
-  const QStringList files = cardFiles(sim).mid(0, options.files);
   QTemporaryDir out(options.out.isEmpty() ? QDir::tempPath() + "/transfer_bench-XXXXXX"
                                           : options.out + "/transfer_bench-XXXXXX");
   if (!out.isValid()) {
     std::fprintf(stderr, "no output folder: %s\n", qPrintable(out.errorString()));
     return 1;
   }
-  const qint64 expected = options.size * files.size();
-  std::printf("%lld files of %lld bytes from %s into %s, %d rounds\n",
-              static_cast<long long>(files.size()), static_cast<long long>(options.size),
-              qPrintable(sim.baseAddress()), qPrintable(out.path()), options.rounds);
-
-  std::vector<double> curlTimes, copyTimes, gaps;
-  for (int round = 1; round <= options.rounds; ++round) {
-    const double curlSeconds = runCurl(curl, sim, files, out.path());
-    const bool curlComplete = folderBytes(out.path()) == expected;
-    emptyFolder(out.path());
-    const CopyRun copy = runWebCopy(network, sim, files, out.path());
-    const bool copyComplete = folderBytes(out.path()) == expected && copy.failures == 0;
-    emptyFolder(out.path());
-    std::printf("round %d: curl %.3f s%s, WebCopy %.3f s%s, ratio %.3f, longest event-loop "
-                "gap %.1f ms (%.1f ms of it on the processor)\n",
-                round, curlSeconds, curlComplete ? "" : " (INCOMPLETE)", copy.seconds,
-                copyComplete ? "" : " (INCOMPLETE)", copy.seconds / curlSeconds, copy.longestGapMs,
-                copy.longestGapCpuMs);
-    curlTimes.push_back(curlSeconds);
-    copyTimes.push_back(copy.seconds);
-    gaps.push_back(copy.longestGapMs);
-  }
-  const double mb = expected / 1e6;
-  std::printf("median: curl %.3f s (%.0f MB/s), WebCopy %.3f s (%.0f MB/s), ratio %.3f\n",
-              median(curlTimes), mb / median(curlTimes), median(copyTimes), mb / median(copyTimes),
-              median(copyTimes) / median(curlTimes));
-  std::printf("longest event-loop gap over all rounds: %.1f ms\n",
-              *std::max_element(gaps.begin(), gaps.end()));
+  if (options.files > 0 && !runLarge(options, curl, network, out.path())) return 1;
+  if (options.small > 0 && !runSmall(options, curl, network, out.path())) return 1;
   std::printf("peak memory: idle window %ld kB, after the copies %ld kB\n", idleKb, peakKb());
 
   if (options.big) {

@@ -169,7 +169,7 @@ void CopyJob::onHeaders() {
   // Resolved once, so that the temp and the final file lie in the same folder.
   const QFileInfo target(currentTargetPath());
   m_folder = target.absolutePath();
-  const QString why = m_part.open(target.absoluteFilePath(), m_result.writtenFiles);
+  const QString why = m_part.open(target.absoluteFilePath(), m_written);
   if (!why.isEmpty()) {
     failItem(why);
     return;
@@ -264,6 +264,7 @@ void CopyJob::commit() {
     return;
   }
   m_result.writtenFiles << finalPath;
+  m_written.insert(finalPath);
   refreshDialog();
   detachReply();
   endItem();

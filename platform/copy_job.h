@@ -97,6 +97,7 @@ private:
   State m_state = State::Waiting;
   int m_index = 0;
   WebCopyResult m_result;
+  QSet<QString> m_written; // m_result.writtenFiles, for a quick look-up
   NameReservations m_names;
   QPointer<CopyDialog> m_dialog;
 

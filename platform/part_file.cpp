@@ -28,24 +28,28 @@ PartFile::~PartFile() {
   discard();
 }
 
-QString PartFile::open(const QString& targetPath, const QStringList& keep) {
+QString PartFile::open(const QString& targetPath, const QSet<QString>& keep) {
   discard();
   const QFileInfo target(targetPath);
-  const QString folder = target.absolutePath();
-  std::error_code error;
-  fs::create_directories(fsPath(folder), error);
-  if (error) return QStringLiteral("cannot create %1: %2").arg(folder, fsMessage(error));
-
   QString candidate = target.absoluteFilePath() + QStringLiteral(".part");
   for (int n = 2; m_inUse->contains(candidate) || keep.contains(candidate); ++n) {
     candidate = target.absoluteFilePath() + QStringLiteral(".%1.part").arg(n);
   }
-  // A temp left by an earlier run is dropped; creating anew (never opening an existing entry)
-  // keeps a link planted under the temp name from leading the data out of the folder.
-  fs::remove(fsPath(candidate), error);
+  // Creating anew, never opening an existing entry, keeps a link planted under the temp name
+  // from leading the data out of the folder. The first try is all a copy of many files into one
+  // folder needs; a missing folder or a temp left by an earlier run takes the second.
+  constexpr QIODevice::OpenMode kMode =
+      QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered;
   m_file.setFileName(candidate);
-  if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-    return QStringLiteral("cannot create %1: %2").arg(candidate, m_file.errorString());
+  if (!m_file.open(kMode)) {
+    const QString folder = target.absolutePath();
+    std::error_code error;
+    fs::create_directories(fsPath(folder), error);
+    if (error) return QStringLiteral("cannot create %1: %2").arg(folder, fsMessage(error));
+    fs::remove(fsPath(candidate), error);
+    if (!m_file.open(kMode)) {
+      return QStringLiteral("cannot create %1: %2").arg(candidate, m_file.errorString());
+    }
   }
   m_tempPath = candidate;
   m_inUse->insert(candidate);

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QSet>
 #include <QString>
-#include <QStringList>
 
 namespace sdcb {
 
@@ -19,9 +18,9 @@ public:
   PartFile& operator=(const PartFile&) = delete;
 
   // Creates the target's folder with its parents and an empty temp file beside the target; keep
-  // lists files that must not be used as the temp (files this copy has already written).
+  // holds files that must not be used as the temp (files this copy has already written).
   // Returns an empty text, or why it failed.
-  QString open(const QString& targetPath, const QStringList& keep);
+  QString open(const QString& targetPath, const QSet<QString>& keep);
   bool isOpen() const { return m_file.isOpen(); }
   QString tempPath() const { return m_tempPath; }
 

@@ -98,6 +98,9 @@ VideoServer::VideoServer(const SimOptions& options, std::shared_ptr<const std::s
       m_cardPage(options.cardDir) {
   m_http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   m_http.set_keep_alive_timeout(2);
+  // Headers and body go out in separate writes; without this, Nagle and delayed ACKs hold each
+  // small body back for about 40 ms on a reused connection.
+  m_http.set_tcp_nodelay(true);
   m_http.set_pre_routing_handler(
       [this](const httplib::Request& req, httplib::Response& res) { return preRoute(req, res); });
   m_http.Get(".*",

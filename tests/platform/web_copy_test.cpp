@@ -490,6 +490,64 @@ TEST_F(WebCopyTest, ASecondFileOfTheSameNameGetsAFreeNameAndAnOldFileIsReplaced)
   EXPECT_EQ(readFile(second), cardBytes(avi));
 }
 
+// An entry under the temp name, left by an earlier run: it goes, the data never follows a
+// link out of the folder, and the file arrives whole.
+TEST_F(WebCopyTest, AnEntryLeftUnderTheTempNameIsReplacedNeverWrittenThrough) {
+  startSim();
+  const QString avi = cardFiles(".avi").value(0);
+  const QString name = avi.section('/', -1);
+  const QString outside = path("outside");
+  const struct {
+    const char* name;
+    void (*plant)(const QString& temp, const QString& outside);
+  } cases[] = {
+      {"StaleTemp", [](const QString& temp, const QString&) { writeFile(temp, "stale"); }},
+      {"LinkToAFileOutside",
+       [](const QString& temp, const QString& outside) { QFile::link(outside, temp); }},
+      {"LinkToNothing",
+       [](const QString& temp, const QString& outside) { QFile::link(outside + ".new", temp); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString dir = path(QStringLiteral("dl-") + c.name);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    writeFile(outside, "outside");
+    const QString temp = dir + "/" + name + ".part";
+    c.plant(temp, outside);
+    WebCopy copy(&m_network);
+    login(copy);
+    copy.Items = {item(avi, dir)};
+    Recorder rec(copy);
+    const int id = copy.ThreadExecute();
+    ASSERT_TRUE(rec.waitDone(id));
+
+    EXPECT_TRUE(rec.result(id).failures.isEmpty());
+    EXPECT_EQ(readFile(dir + "/" + name), cardBytes(avi));
+    EXPECT_EQ(readFile(outside), "outside");
+    EXPECT_FALSE(QFile::exists(outside + ".new"));
+    EXPECT_FALSE(QFileInfo(temp).isSymLink() || QFileInfo::exists(temp));
+  }
+}
+
+// A file this copy has written is never taken as a later item's temp, whatever its name.
+TEST_F(WebCopyTest, AWrittenFileNamedLikeATempStays) {
+  startSim();
+  const QStringList avi = cardFiles(".avi");
+  ASSERT_GE(avi.size(), 2);
+  const QString dir = path("dl");
+  WebCopy copy(&m_network);
+  login(copy);
+  copy.Items = {item(avi[0], dir, "x.avi.part"), item(avi[1], dir, "x.avi")};
+  Recorder rec(copy);
+  const int id = copy.ThreadExecute();
+  ASSERT_TRUE(rec.waitDone(id));
+
+  EXPECT_TRUE(rec.result(id).failures.isEmpty());
+  EXPECT_EQ(readFile(dir + "/x.avi.part"), cardBytes(avi[0]));
+  EXPECT_EQ(readFile(dir + "/x.avi"), cardBytes(avi[1]));
+  EXPECT_EQ(QDir(dir).entryList(QDir::Files), (QStringList{"x.avi", "x.avi.part"}));
+}
+
 TEST_F(WebCopyTest, TwoCopiesAtOnceKeepTheirOwnEventsAndFiles) {
   startSim({"--size", "300000", "--rate", "1500000"});
   const QStringList avi = cardFiles(".avi");
