@@ -71,6 +71,40 @@ TEST(FormLayout, EditBoxesCarryTheirLabelsAndHintsAreSet) {
   EXPECT_TRUE(form->Next_AdvGlowButton->toolTip().isEmpty());
 }
 
+TEST(FormLayout, TheKeyboardOrderFollowsTheDesign) {
+  FormFixture f;
+  auto form = f.make();
+  form->show();
+  const QStringList expected = {"HTMLCheckList1",
+                                "IPURL_AdvEdit",
+                                "PW_AdvEdit",
+                                "User_AdvEdit",
+                                "AdvDirectoryEdit1",
+                                "Download_AdvGlowButton",
+                                "Show_AdvGlowButton",
+                                "Play_AdvGlowButton",
+                                "Next_AdvGlowButton",
+                                "Cam0_CheckBox",
+                                "Cam1_CheckBox",
+                                "Cam2_CheckBox",
+                                "Cam3_CheckBox",
+                                "SelectAll_CheckBox",
+                                "Reboot_AdvGlowButton",
+                                "AVIJPG_Checkbox",
+                                "vonbis_checkbox",
+                                "Bis_Date",
+                                "Ab_Date",
+                                "AdvGlowButton1"};
+  QStringList chain;
+  QWidget* w = form->HTMLCheckList1;
+  do {
+    if (expected.contains(w->objectName()) && !chain.contains(w->objectName()))
+      chain << w->objectName();
+    w = w->nextInFocusChain();
+  } while (w != form->HTMLCheckList1);
+  EXPECT_EQ(chain, expected);
+}
+
 TEST(FormSurface, AClickOnTheFreeSurfaceHidesThePictureButOneOnALabelDoesNot) {
   FormFixture f;
   auto form = f.make();
