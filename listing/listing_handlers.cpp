@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QUrl>
 
 using namespace sdcb;
 
@@ -64,8 +65,12 @@ void TForm1::WebBrowser1ProgressChange(int Progress, int ProgressMax) {
     SelectAll_CheckBox->setCaption(QString::fromStdString(countCaption(0)));
     HTMLCheckList1->setCursorShape(Qt::PointingHandCursor);
     Memo1->setCursor(Qt::PointingHandCursor);
-    showError(QStringLiteral("The SD card of %1 could not be listed: %2")
-                  .arg(WebBrowser1->lastAddress(), WebBrowser1->errorText()));
+    const QString server =
+        QUrl(WebBrowser1->lastAddress()).adjusted(QUrl::RemovePath | QUrl::RemoveQuery).toString();
+    QString why = WebBrowser1->errorText();
+    if (why.startsWith(QLatin1String("401")))
+      why += QStringLiteral(" (check the user name and password)");
+    showError(QStringLiteral("The SD card of %1 could not be listed: %2").arg(server, why));
     return;
   }
   const QByteArray& source = WebBrowser1->documentSource();
