@@ -107,7 +107,13 @@ void WebBrowser::onMetaData() {
   const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   // A redirect's own length does not count; the page it leads to is checked in turn.
   const bool redirect = status.toInt() >= 300 && status.toInt() < 400;
-  if (!redirect && length.isValid() && exceedsLimit(length.toLongLong())) failTooLarge();
+  if (redirect || !length.isValid()) return;
+  if (exceedsLimit(length.toLongLong())) {
+    failTooLarge();
+    return;
+  }
+  // One buffer of the announced size instead of repeated growth for a large listing.
+  m_source.reserve(qsizetype(length.toLongLong()));
 }
 
 void WebBrowser::onReadyRead() {
