@@ -201,6 +201,12 @@ void VideoServer::route(const httplib::Request& req, httplib::Response& res) {
   }
 }
 
+// The body faults apply only below the fault path.
+BodyFaults VideoServer::faultsFor(const httplib::Request& req) const {
+  if (!req.path.starts_with(m_options.faultPath)) return {};
+  return {m_options.cutAfter, m_options.stallAfter, m_options.rate};
+}
+
 void VideoServer::setPage(const httplib::Request& req, httplib::Response& res, std::string page) {
   setPage(req, res, std::make_shared<const std::string>(std::move(page)));
 }
@@ -211,9 +217,7 @@ void VideoServer::setPage(const httplib::Request& req, httplib::Response& res,
     res.set_content("", kPageType);
     return;
   }
-  BodyFaults faults;
-  if (req.path.starts_with(m_options.faultPath))
-    faults = {m_options.cutAfter, m_options.stallAfter, m_options.rate};
+  const BodyFaults faults = faultsFor(req);
   setStreamedBody(
       res, text->size(), kPageType,
       [text](std::uint64_t offset, char* buffer, std::size_t length) -> long {
@@ -244,9 +248,7 @@ void VideoServer::serveFile(const httplib::Request& req, httplib::Response& res)
     res.set_content("", type);
     return;
   }
-  BodyFaults faults;
-  if (req.path.starts_with(m_options.faultPath))
-    faults = {m_options.cutAfter, m_options.stallAfter, m_options.rate};
+  const BodyFaults faults = faultsFor(req);
   setStreamedBody(
       res, size, type,
       [open](std::uint64_t offset, char* buffer, std::size_t length) -> long {

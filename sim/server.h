@@ -1,6 +1,7 @@
 #pragma once
 // The simulated video server: login check, the command pages, the card's files and the
 // fault switches, over httplib on 127.0.0.1.
+#include "sim/body_stream.h"
 #include "sim/page_cache.h"
 #include "sim/sim_options.h"
 
@@ -49,6 +50,7 @@ private:
   static std::string describe(const httplib::Request& req);
   void logFor(const httplib::Request& req, const std::string& what);
   std::function<void(std::string)> faultLog(const httplib::Request& req);
+  BodyFaults faultsFor(const httplib::Request& req) const;
 
   const SimOptions& m_options;
   std::shared_ptr<const std::string> m_listingPage;
