@@ -70,6 +70,8 @@ void TForm1::buildControls() {
   Label1 = named(new QLabel(QStringLiteral("SD Capacity:"), this), "Label1");
   Label1->setAttribute(
       Qt::WA_NoMousePropagation); // a click on the label is not a click on the window
+  // It shows the server's capacity line: text, never markup that could load a file.
+  Label1->setTextFormat(Qt::PlainText);
 
   IPURL_AdvEdit = named(new EditBox(this), "IPURL_AdvEdit");
   IPURL_AdvEdit->setText(QStringLiteral("192.168.0.158"));

@@ -63,9 +63,8 @@ const Page& page() {
   return built;
 }
 
-const std::vector<std::string>& lines() {
-  static const std::vector<std::string> split = sdcb::pageLines(page().bytes);
-  return split;
+std::string_view body() {
+  return sdcb::pageBody(page().bytes);
 }
 
 void setLineRate(benchmark::State& state) {
@@ -77,8 +76,11 @@ void setLineRate(benchmark::State& state) {
 
 void BM_PageLines(benchmark::State& state) {
   for (auto _ : state) {
-    std::vector<std::string> split = sdcb::pageLines(page().bytes);
-    benchmark::DoNotOptimize(split.data());
+    sdcb::PageLineReader reader(body());
+    std::size_t count = 0;
+    for (std::string_view line; reader.next(line);)
+      count += line.size();
+    benchmark::DoNotOptimize(count);
   }
   setLineRate(state);
 }
@@ -89,22 +91,22 @@ void BM_ParseListing(benchmark::State& state) {
   state.SetLabel(mode == sdcb::ListingMode::Avi ? "AVI" : "JPG");
   for (auto _ : state) {
     sdcb::ListingResult result =
-        sdcb::parseListing(lines(), mode, kAllCameras, true, "SD Capacity:");
-    benchmark::DoNotOptimize(result.entries.data());
+        sdcb::parseListing(body(), mode, kAllCameras, true, "SD Capacity:");
+    benchmark::DoNotOptimize(result.entries.size());
   }
   setLineRate(state);
 }
 BENCHMARK(BM_ParseListing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 sdcb::ListingResult listPage() {
-  return sdcb::parseListing(sdcb::pageLines(page().bytes), sdcb::ListingMode::Avi, kAllCameras,
-                            true, "SD Capacity:");
+  return sdcb::parseListing(sdcb::pageBody(page().bytes), sdcb::ListingMode::Avi, kAllCameras, true,
+                            "SD Capacity:");
 }
 
 void BM_PageLinesAndParse(benchmark::State& state) {
   for (auto _ : state) {
     sdcb::ListingResult result = listPage();
-    benchmark::DoNotOptimize(result.entries.data());
+    benchmark::DoNotOptimize(result.entries.size());
   }
   setLineRate(state);
 }

@@ -74,7 +74,7 @@ void shiftRangeOverTheWholeList(benchmark::State& state) {
 BENCHMARK(shiftRangeOverTheWholeList);
 
 void dateRange(benchmark::State& state) {
-  const std::vector<std::string> entries = recordings();
+  const sdcb::TextList entries(recordings());
   sdcb::Ticks ticks(itemCount, 0);
   std::size_t inRange = 0;
   // The range writes its ticks whatever they were, so one list serves every round.

@@ -2,7 +2,6 @@
 #include "app/WEB_Unit.h"
 
 #include "listing/listing_parser.h"
-#include "listing/page_lines.h"
 #include "listing/progress_rule.h"
 #include "platform/check_list.h"
 #include "platform/edit_box.h"
@@ -17,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QLabel>
-#include <QUrl>
 
 using namespace sdcb;
 
@@ -28,6 +26,15 @@ std::string utf8(const QString& text) {
 } // namespace
 
 void TForm1::Show_AdvGlowButtonClick() {
+  const CommandAddress command =
+      commandAddress(utf8(IPURL_AdvEdit->text()), utf8(User_AdvEdit->text()),
+                     utf8(PW_AdvEdit->text()), kStoragePath);
+  if (!command.error.empty()) {
+    // Nothing is sent to an address we cannot trust with the login; the list stays as it is.
+    showError(QStringLiteral("The SD card could not be listed: %1")
+                  .arg(QString::fromUtf8(command.error.data(), qsizetype(command.error.size()))));
+    return;
+  }
   Memo1->setCursor(Qt::WaitCursor);
   Memo1->hide();
   HTMLCheckList1->setCursorShape(Qt::WaitCursor);
@@ -39,9 +46,7 @@ void TForm1::Show_AdvGlowButtonClick() {
   HTMLCheckList1->addHtmlItem(QStringLiteral("<b><u>search files on sd card </u></b>..."));
   WebCopy1->ProxyUserID = User_AdvEdit->text();
   WebCopy1->ProxyPassword = PW_AdvEdit->text();
-  State.RequestUrl =
-      QString::fromStdString(commandAddress(utf8(IPURL_AdvEdit->text()), utf8(User_AdvEdit->text()),
-                                            utf8(PW_AdvEdit->text()), kStoragePath));
+  State.RequestUrl = QString::fromStdString(command.url);
   // Only the latest "check SD" counts: a new navigation abandons the one before.
   WebBrowser1->Navigate(State.RequestUrl);
   m_listingNavigation = WebBrowser1->navigationId();
@@ -61,29 +66,25 @@ void TForm1::WebBrowser1ProgressChange(int Progress, int ProgressMax) {
   if (WebBrowser1->failed()) {
     // A failed listing must not look like an empty card, nor let the mode switch bring back
     // the files of an older page.
-    Memo1->clearLines();
+    Memo1->clearPage();
     SelectAll_CheckBox->setCaption(QString::fromStdString(countCaption(0)));
+    SelectAll_CheckBox->setChecked(false);
+    vonbis_checkbox->setChecked(false);
     HTMLCheckList1->setCursorShape(Qt::PointingHandCursor);
     Memo1->setCursor(Qt::PointingHandCursor);
-    const QString server =
-        QUrl(WebBrowser1->lastAddress()).adjusted(QUrl::RemovePath | QUrl::RemoveQuery).toString();
+    const QString server = WebBrowser1->lastOrigin();
     QString why = WebBrowser1->errorText();
     if (why.startsWith(QLatin1String("401")))
       why += QStringLiteral(" (check the user name and password)");
     showError(QStringLiteral("The SD card of %1 could not be listed: %2").arg(server, why));
     return;
   }
-  const QByteArray& source = WebBrowser1->documentSource();
   // The memo holds the raw page buffer; nothing but the next capture replaces it.
-  Memo1->setLines(pageLines(std::string_view(source.constData(), std::size_t(source.size()))));
+  Memo1->setPage(WebBrowser1->takeDocumentSource());
   if (!ParseListing(true)) return;
   Memo1->setCursor(Qt::PointingHandCursor);
   HTMLCheckList1->setCursorShape(Qt::PointingHandCursor);
-  if (HTMLCheckList1->count() > 0) {
-    Download_AdvGlowButton->setEnabled(true);
-    Play_AdvGlowButton->setEnabled(true);
-    Reboot_AdvGlowButton->setEnabled(true);
-  }
+  if (HTMLCheckList1->count() > 0) Reboot_AdvGlowButton->setEnabled(true);
   QCoreApplication::processEvents();
 }
 
@@ -92,9 +93,13 @@ bool TForm1::ParseListing(bool storageRule) {
   const std::array<bool, 4> cameras = {Cam0_CheckBox->isChecked(), Cam1_CheckBox->isChecked(),
                                        Cam2_CheckBox->isChecked(), Cam3_CheckBox->isChecked()};
   const QByteArray label = Label1->text().toLatin1();
-  ListingResult result = parseListing(Memo1->lines(), mode, cameras, storageRule,
+  ListingResult result = parseListing(Memo1->pageBody(), mode, cameras, storageRule,
                                       std::string(label.constData(), std::size_t(label.size())));
   HTMLCheckList1->setItems(std::move(result.entries));
+  // A refilled list has nothing ticked: the boxes and buttons that speak of ticks say so.
+  SelectAll_CheckBox->setChecked(false);
+  vonbis_checkbox->setChecked(false);
+  updateTransferButtons();
   if (storageRule)
     setLabel1Caption(QString::fromLatin1(result.label.data(), qsizetype(result.label.size())));
   if (!result.error.empty()) {
@@ -110,7 +115,7 @@ void TForm1::AVIJPG_CheckboxClick() {
   const bool jpg = AVIJPG_Checkbox->isChecked();
   Play_AdvGlowButton->setText(jpg ? QStringLiteral("Show JPG") : QStringLiteral("Play AVI"));
   AVIJPG_Checkbox->setCaption(jpg ? QStringLiteral("JPG") : QStringLiteral("AVI"));
-  if (Memo1->lines().empty()) return;
+  if (!Memo1->hasLines()) return;
   AdvProgress1->setPosition(0);
   HTMLCheckList1->clear();
   State.FileDone = false;

@@ -1,5 +1,7 @@
 #include "listing/listing_parser.h"
 
+#include "listing/page_lines.h"
+
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -16,6 +18,7 @@ constexpr std::string_view kFreeSpace = "storage.freespace";
 constexpr std::size_t kFreeSpaceFrom = 17; // 0-based: the first character after "storage.freespace"
 constexpr std::size_t kFreeSpaceLength = 15;
 constexpr std::size_t kAviCameraColumn = 29; // 0-based column 30
+constexpr std::size_t kMaxLabelLength = kMaxPageLineLength;
 
 bool contains(std::string_view line, std::string_view word) {
   return line.find(word) != std::string_view::npos;
@@ -49,19 +52,20 @@ void applyStorageRule(std::string_view line, std::string& label) {
     label += ", free";
     label += cut(line, kFreeSpaceFrom, kFreeSpaceLength);
   }
+  // A page of nothing but free-space lines would otherwise grow the label without end.
+  if (label.size() > kMaxLabelLength) label.resize(kMaxLabelLength);
 }
 
 } // namespace
 
-ListingResult parseListing(const std::vector<std::string>& lines, ListingMode mode,
+ListingResult parseListing(std::string_view body, ListingMode mode,
                            const std::array<bool, 4>& cameras, bool storageRule,
                            std::string label) {
   ListingResult result;
   result.label = std::move(label);
-  result.entries.reserve(lines.size());
 
-  for (const std::string& text : lines) {
-    const std::string_view line = text;
+  PageLineReader reader(body);
+  for (std::string_view line; reader.next(line);) {
     const std::size_t mnt = line.find(kMnt);
     if (mnt == std::string_view::npos) {
       if (storageRule) applyStorageRule(line, result.label);
@@ -93,7 +97,7 @@ ListingResult parseListing(const std::vector<std::string>& lines, ListingMode mo
     const int camera = *number - firstCamera;
     if (camera >= 0 && camera < static_cast<int>(cameras.size()) &&
         cameras[static_cast<std::size_t>(camera)])
-      result.entries.emplace_back(line.substr(mnt, entryLength));
+      result.entries.push_back(line.substr(mnt, entryLength));
   }
   return result;
 }

@@ -5,55 +5,38 @@
 
 namespace sdcb {
 
-namespace {
+std::string_view pageBody(std::string_view page) {
+  const std::size_t end = page.find_first_of("\r\n");
+  if (end == std::string_view::npos) return {};
+  std::size_t next = end + 1;
+  if (page[end] == '\r' && next < page.size() && page[next] == '\n') ++next;
+  return page.substr(next);
+}
 
-// Finds the next byte c at or after from, remembering the answer so that a page with few (or no)
-// bytes of one kind is not searched again and again for them.
-class NextByte {
-public:
-  NextByte(std::string_view text, char c) : m_text(text), m_c(c) {}
+std::size_t PageLineReader::nextOf(char c, std::size_t& cached) {
+  if (cached != kUnknown && cached >= m_pos) return cached;
+  const void* hit = std::memchr(m_body.data() + m_pos, c, m_body.size() - m_pos);
+  cached =
+      hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - m_body.data()) : m_body.size();
+  return cached;
+}
 
-  std::size_t at(std::size_t from) {
-    if (m_next != kUnknown && m_next >= from) return m_next;
-    const void* hit = from < m_text.size()
-                          ? std::memchr(m_text.data() + from, m_c, m_text.size() - from)
-                          : nullptr;
-    m_next = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - m_text.data())
-                 : m_text.size();
-    return m_next;
-  }
+bool PageLineReader::next(std::string_view& line) {
+  const std::size_t size = m_body.size();
+  if (m_pos >= size) return false;
+  const std::size_t end = std::min(nextOf('\n', m_nextLf), nextOf('\r', m_nextCr));
+  line = m_body.substr(m_pos, std::min(end - m_pos, kMaxPageLineLength));
+  std::size_t next = end + 1;
+  if (end < size && m_body[end] == '\r' && next < size && m_body[next] == '\n') ++next;
+  m_pos = next;
+  return true;
+}
 
-private:
-  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
-  std::string_view m_text;
-  char m_c;
-  std::size_t m_next = kUnknown;
-};
-
-} // namespace
-
-std::vector<std::string> pageLines(std::string_view pageBytes) {
-  std::vector<std::string> lines;
-  if (pageBytes.empty()) return lines;
-  // A storage page line is some fifty bytes long; a rough guess saves most regrowth.
-  lines.reserve(pageBytes.size() / 48 + 1);
-
-  NextByte nextLf(pageBytes, '\n');
-  NextByte nextCr(pageBytes, '\r');
-  const std::size_t size = pageBytes.size();
-  bool first = true;
-  std::size_t start = 0;
-  while (start < size) {
-    const std::size_t end = std::min(nextLf.at(start), nextCr.at(start));
-    if (first) {
-      first = false;
-    } else {
-      lines.emplace_back(pageBytes.substr(start, std::min(end - start, kMaxPageLineLength)));
-    }
-    std::size_t next = end + 1;
-    if (end < size && pageBytes[end] == '\r' && next < size && pageBytes[next] == '\n') ++next;
-    start = next;
-  }
+std::vector<std::string_view> pageLines(std::string_view page) {
+  std::vector<std::string_view> lines;
+  PageLineReader reader(pageBody(page));
+  for (std::string_view line; reader.next(line);)
+    lines.push_back(line);
   return lines;
 }
 

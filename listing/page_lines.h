@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -10,9 +9,32 @@ namespace sdcb {
 // The longest part of a page line that is kept; the rest of a longer line is cut off.
 inline constexpr std::size_t kMaxPageLineLength = 4096;
 
-// The lines of a captured page (bytes taken as 8-bit text), without the page's first line, which
-// carries nothing the listing needs. CR LF, a lone LF and a lone CR each end a line; a line end at
-// the very end of the page opens no further line. Each line is cut to kMaxPageLineLength bytes.
-std::vector<std::string> pageLines(std::string_view pageBytes);
+// The page without its first line, which carries nothing the listing needs: everything after
+// the first line end (CR LF, LF or CR). Empty when the page has no second line.
+std::string_view pageBody(std::string_view page);
+
+// Walks the lines of a page body as views into it, without copying or allocating: CR LF, a lone
+// LF and a lone CR each end a line; a line end at the very end opens no further line. Each line
+// is cut to kMaxPageLineLength bytes. The body must outlive the reader and its lines.
+class PageLineReader {
+public:
+  explicit PageLineReader(std::string_view body) : m_body(body) {}
+  // The next line, or false at the end.
+  bool next(std::string_view& line);
+
+private:
+  std::size_t nextOf(char c, std::size_t& cached);
+
+  std::string_view m_body;
+  std::size_t m_pos = 0;
+  // The next CR and LF at or after m_pos, remembered so that a page with few (or no) bytes of
+  // one kind is not searched again and again for them.
+  std::size_t m_nextCr = kUnknown;
+  std::size_t m_nextLf = kUnknown;
+  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+};
+
+// The lines of a captured page (without its first line) as views into it.
+std::vector<std::string_view> pageLines(std::string_view page);
 
 } // namespace sdcb

@@ -33,7 +33,7 @@ void CheckList::clear() {
   m_model->clear();
 }
 
-void CheckList::addItem(const std::string& text) {
+void CheckList::addItem(std::string_view text) {
   m_model->addItem(text);
 }
 
@@ -41,11 +41,11 @@ void CheckList::addHtmlItem(const QString& html) {
   m_model->addHtmlItem(html);
 }
 
-void CheckList::setItems(std::vector<std::string> texts) {
+void CheckList::setItems(TextList texts) {
   m_model->setItems(std::move(texts));
 }
 
-const std::vector<std::string>& CheckList::texts() const {
+const TextList& CheckList::texts() const {
   return m_model->texts();
 }
 

@@ -9,6 +9,8 @@
 // Space toggles the current item and emits CheckClick. A double click counts as its first
 // press only: its second press emits nothing and toggles nothing. Ticks set from code never
 // emit CheckClick.
+#include "listing/text_list.h"
+
 #include <QListView>
 #include <functional>
 #include <string>
@@ -27,13 +29,13 @@ public:
   int count() const;
   void clear();
   // Server text: 8-bit bytes shown as Latin-1, drawn as plain text, never as markup.
-  void addItem(const std::string& text);
+  void addItem(std::string_view text);
   // Our own markup item, drawn as simple HTML.
   void addHtmlItem(const QString& html);
   // Bulk fill: one model reset, all unticked.
-  void setItems(std::vector<std::string> texts);
+  void setItems(TextList texts);
   // One text per item; an HTML item's text is its markup in UTF-8.
-  const std::vector<std::string>& texts() const;
+  const TextList& texts() const;
   const std::vector<char>& ticks() const;
 
   bool checked(int i) const;

@@ -23,7 +23,7 @@ void CheckListModel::clear() {
   endResetModel();
 }
 
-void CheckListModel::addItem(const std::string& text) {
+void CheckListModel::addItem(std::string_view text) {
   const int row = count();
   beginInsertRows(QModelIndex(), row, row);
   m_texts.push_back(text);
@@ -35,13 +35,13 @@ void CheckListModel::addItem(const std::string& text) {
 void CheckListModel::addHtmlItem(const QString& html) {
   const int row = count();
   beginInsertRows(QModelIndex(), row, row);
-  m_texts.push_back(html.toStdString());
+  m_texts.push_back(html.toUtf8().toStdString());
   m_ticks.push_back(0);
   m_html.push_back(1);
   endInsertRows();
 }
 
-void CheckListModel::setItems(std::vector<std::string> texts) {
+void CheckListModel::setItems(TextList texts) {
   beginResetModel();
   m_texts = std::move(texts);
   m_ticks.assign(m_texts.size(), 0);
@@ -84,9 +84,11 @@ int CheckListModel::rowCount(const QModelIndex& parent) const {
 }
 
 QString CheckListModel::displayText(int row) const {
-  const std::string& text = m_texts[static_cast<size_t>(row)];
+  const std::string_view text = m_texts[static_cast<size_t>(row)];
   if (isHtml(row))
-    return QTextDocumentFragment::fromHtml(QString::fromStdString(text)).toPlainText();
+    return QTextDocumentFragment::fromHtml(
+               QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())))
+        .toPlainText();
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
@@ -101,7 +103,10 @@ QVariant CheckListModel::data(const QModelIndex& index, int role) const {
   case Qt::CheckStateRole:
     return static_cast<int>(checked(row) ? Qt::Checked : Qt::Unchecked);
   case HtmlRole:
-    if (isHtml(row)) return QString::fromStdString(m_texts[static_cast<size_t>(row)]);
+    if (isHtml(row)) {
+      const std::string_view html = m_texts[static_cast<size_t>(row)];
+      return QString::fromUtf8(html.data(), static_cast<qsizetype>(html.size()));
+    }
     return {};
   default:
     return {};

@@ -1,6 +1,8 @@
 #pragma once
-// The items of the file list: texts and ticks held in two flat vectors, so that a listing of
-// a hundred thousand entries costs two allocations, not one object per entry.
+// The items of the file list: texts in one buffer and ticks in a flat vector, so that a listing
+// of a million entries costs a few allocations, not one object per entry.
+#include "listing/text_list.h"
+
 #include <QAbstractListModel>
 #include <functional>
 #include <string>
@@ -17,18 +19,18 @@ public:
   explicit CheckListModel(QObject* parent = nullptr);
 
   int count() const { return static_cast<int>(m_texts.size()); }
-  const std::vector<std::string>& texts() const { return m_texts; }
+  const TextList& texts() const { return m_texts; }
   const std::vector<char>& ticks() const { return m_ticks; }
   bool isHtml(int row) const;
   bool checked(int row) const;
 
   void clear();
   // A server text: 8-bit bytes shown as Latin-1, never read as markup.
-  void addItem(const std::string& text);
+  void addItem(std::string_view text);
   // Our own markup; kept in texts() as UTF-8.
   void addHtmlItem(const QString& html);
   // One reset for the whole fill; every item unticked.
-  void setItems(std::vector<std::string> texts);
+  void setItems(TextList texts);
 
   // Out-of-range rows and unchanged states are ignored; returns whether a tick changed.
   bool setChecked(int row, bool on);
@@ -43,7 +45,7 @@ public:
 private:
   QString displayText(int row) const;
 
-  std::vector<std::string> m_texts;
+  TextList m_texts;
   std::vector<char> m_ticks;
   std::vector<char> m_html;
 };

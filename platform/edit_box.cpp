@@ -34,6 +34,7 @@ EditBox::~EditBox() {
 void EditBox::setLabel(const QString& caption, const QColor& color) {
   if (!m_label) {
     m_label = new QLabel(parentWidget());
+    m_label->setTextFormat(Qt::PlainText);
     QFont font(QStringLiteral("Arial"));
     font.setPointSize(8);
     font.setBold(true);

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+// Every box shows its text as plain text: it may quote the server (a reason phrase, a name).
 namespace sdcb {
 
 QString withFullStop(const QString& text) {
@@ -14,11 +15,13 @@ QString withFullStop(const QString& text) {
 void showErrorBox(QWidget* parent, const QString& text) {
   QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), withFullStop(text),
                   QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 
 bool askYesNo(QWidget* parent, const QString& title, const QString& text) {
   QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+  box.setTextFormat(Qt::PlainText);
   QPushButton* yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
   QPushButton* no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
   box.setDefaultButton(yes);
@@ -30,6 +33,7 @@ bool askYesNo(QWidget* parent, const QString& title, const QString& text) {
 void showMessage(QWidget* parent, const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
                   QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 

@@ -8,6 +8,7 @@ namespace sdcb {
 
 GradientLabel::GradientLabel(QWidget* parent) : QLabel(parent) {
   setAlignment(Qt::AlignCenter);
+  setTextFormat(Qt::PlainText);
   QFont font(QStringLiteral("Tahoma"));
   font.setPointSize(10);
   font.setItalic(true);

@@ -1,5 +1,7 @@
 #include "platform/memo.h"
 
+#include "listing/page_lines.h"
+
 #include <utility>
 
 namespace sdcb {
@@ -13,8 +15,9 @@ Memo::Memo(QWidget* parent) : QPlainTextEdit(parent) {
   setLineWidth(1);
 }
 
-void Memo::setLines(std::vector<std::string> lines) {
-  m_lines = std::move(lines);
+void Memo::setPage(QByteArray page) {
+  m_page = std::move(page);
+  m_body = sdcb::pageBody(std::string_view(m_page.constData(), std::size_t(m_page.size())));
   m_documentStale = true;
   if (isVisible())
     fillDocument();
@@ -22,8 +25,9 @@ void Memo::setLines(std::vector<std::string> lines) {
     clear(); // never show an earlier page once the memo appears
 }
 
-void Memo::clearLines() {
-  m_lines.clear();
+void Memo::clearPage() {
+  m_page = QByteArray();
+  m_body = {};
   m_documentStale = false;
   clear();
 }
@@ -35,14 +39,13 @@ void Memo::showEvent(QShowEvent* event) {
 
 void Memo::fillDocument() {
   m_documentStale = false;
-  qsizetype size = 0;
-  for (const std::string& line : m_lines)
-    size += static_cast<qsizetype>(line.size()) + 1;
   QString text;
-  text.reserve(size);
-  for (std::size_t i = 0; i < m_lines.size(); ++i) {
-    if (i > 0) text += QLatin1Char('\n');
-    text += QLatin1String(m_lines[i].data(), static_cast<qsizetype>(m_lines[i].size()));
+  text.reserve(qsizetype(m_body.size()));
+  PageLineReader reader(m_body);
+  bool first = true;
+  for (std::string_view line; reader.next(line); first = false) {
+    if (!first) text += QLatin1Char('\n');
+    text += QLatin1String(line.data(), static_cast<qsizetype>(line.size()));
   }
   setPlainText(text);
 }

@@ -1,10 +1,12 @@
 #pragma once
-// A read-only text area that holds the lines of a captured page. The lines are kept as
-// bytes; the visible document is filled only when the memo is shown, so a hidden memo with
-// a large page costs nothing to fill.
+// A read-only text area that holds a captured page: the raw page buffer is the page's lines
+// without its first one, kept once as the bytes that came (no copy per line). The visible
+// document is filled only when the memo is shown, so a hidden memo with a large page costs
+// nothing to fill.
+#include <QByteArray>
 #include <QPlainTextEdit>
-#include <string>
-#include <vector>
+
+#include <string_view>
 
 namespace sdcb {
 
@@ -13,10 +15,12 @@ class Memo : public QPlainTextEdit {
 public:
   explicit Memo(QWidget* parent = nullptr);
 
-  // The bytes of each line are shown as Latin-1.
-  void setLines(std::vector<std::string> lines);
-  const std::vector<std::string>& lines() const { return m_lines; }
-  void clearLines();
+  // Keeps page as the raw page buffer; its bytes are shown as Latin-1, as plain text.
+  void setPage(QByteArray page);
+  // The page without its first line; walk it with PageLineReader.
+  std::string_view pageBody() const { return m_body; }
+  bool hasLines() const { return !m_body.empty(); }
+  void clearPage();
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -24,7 +28,8 @@ protected:
 private:
   void fillDocument();
 
-  std::vector<std::string> m_lines;
+  QByteArray m_page;
+  std::string_view m_body; // a view into m_page
   bool m_documentStale = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "server/request_url.h"
 
+#include <QAuthenticator>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -13,6 +14,8 @@ namespace sdcb {
 namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
+// What the network layer may hold for us between two reads.
+constexpr qint64 kReadBufferSize = kMiB;
 // With no length announced, progress creeps toward the end: half-way after this many bytes.
 constexpr qint64 kUnknownLengthHalfWay = 64 * 1024;
 
@@ -23,6 +26,18 @@ QString sizeText(qint64 bytes) {
 
 QString durationText(int ms) {
   return ms % 1000 == 0 ? QStringLiteral("%1 s").arg(ms / 1000) : QStringLiteral("%1 ms").arg(ms);
+}
+
+// Scheme, host and port: what a text may name of an address. Never the login, path or query.
+QString originOf(const QUrl& url) {
+  return url
+      .adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+      .toString();
+}
+
+bool isWebScheme(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
 // Below kProgressMax while loading; equal values are kept for the completion report.
@@ -48,6 +63,16 @@ WebBrowser::WebBrowser(QNetworkAccessManager* network, QWidget* parent)
     : QWidget(parent), m_network(network) {
   m_stallTimer.setSingleShot(true);
   connect(&m_stallTimer, &QTimer::timeout, this, &WebBrowser::onStalled);
+  m_deadlineTimer.setSingleShot(true);
+  connect(&m_deadlineTimer, &QTimer::timeout, this, &WebBrowser::onDeadline);
+  if (m_network) {
+    // Whoever else listens: a 401 challenge to our request gets no login from the cache or from
+    // anybody. The login already went, in the header, to the address the user typed.
+    connect(m_network, &QNetworkAccessManager::authenticationRequired, this,
+            [this](QNetworkReply* reply, QAuthenticator* authenticator) {
+              if (reply == m_reply) *authenticator = QAuthenticator();
+            });
+  }
 }
 
 WebBrowser::~WebBrowser() {
@@ -56,6 +81,10 @@ WebBrowser::~WebBrowser() {
 
 bool WebBrowser::isLoading() const {
   return !m_reply.isNull();
+}
+
+QString WebBrowser::lastOrigin() const {
+  return originOf(QUrl(m_lastAddress));
 }
 
 void WebBrowser::Navigate(const QString& url) {
@@ -67,38 +96,51 @@ void WebBrowser::Navigate(const QString& url) {
   m_lastProgress = -1;
 
   const UserInfoSplit split = splitUserInfo(url.toStdString());
-  m_lastAddress = QString::fromStdString(split.address);
-  QNetworkRequest request{QUrl(m_lastAddress)};
+  const QUrl target(QString::fromStdString(split.address));
+  // Whatever its scheme, an address is never kept or shown with a login in it.
+  m_lastAddress = target.isValid() ? target.adjusted(QUrl::RemoveUserInfo).toString()
+                                   : QString::fromStdString(split.address);
+  QNetworkRequest request{target};
+  // A redirect could carry the login to another host: it fails instead (see onFinished).
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                       QNetworkRequest::NoLessSafeRedirectPolicy);
+                       QNetworkRequest::ManualRedirectPolicy);
   // Only the login in the address counts, never one cached from another request.
   request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
   if (split.hadUserInfo)
     request.setRawHeader(
         "Authorization",
         "Basic " + QByteArray::fromStdString(split.user + ":" + split.password).toBase64());
-  if (!m_network) {
-    // Report asynchronously, as a fetch would.
-    QTimer::singleShot(0, this, [this, id = m_navigationId] {
-      if (id == m_navigationId) finish(QStringLiteral("no network access"));
+  QString refusal;
+  if (!target.isValid() || !isWebScheme(target) || target.host().isEmpty())
+    refusal = QStringLiteral("not a web address (http:// or https://)");
+  else if (!m_network)
+    refusal = QStringLiteral("no network access");
+  if (!refusal.isEmpty()) {
+    // Report asynchronously, as a fetch would; nothing was sent.
+    QTimer::singleShot(0, this, [this, id = m_navigationId, refusal] {
+      if (id == m_navigationId) finish(refusal);
     });
     return;
   }
   m_reply = m_network->get(request);
+  m_reply->setReadBufferSize(kReadBufferSize);
   connect(m_reply, &QNetworkReply::metaDataChanged, this, &WebBrowser::onMetaData);
   connect(m_reply, &QIODevice::readyRead, this, &WebBrowser::onReadyRead);
   connect(m_reply, &QNetworkReply::downloadProgress, this, &WebBrowser::onProgress);
   connect(m_reply, &QNetworkReply::finished, this, &WebBrowser::onFinished);
   if (m_stallTimeoutMs > 0) m_stallTimer.start(m_stallTimeoutMs);
+  if (m_deadlineMs > 0) m_deadlineTimer.start(m_deadlineMs);
 }
 
 void WebBrowser::abandon() {
   m_stallTimer.stop();
+  m_deadlineTimer.stop();
   if (!m_reply) return;
   QNetworkReply* reply = m_reply;
   m_reply = nullptr;
   disconnect(reply, nullptr, this, nullptr);
-  reply->abort();
+  // Deleting a running reply ends its request; abort() with a bounded read buffer would make
+  // the network layer report a second error from inside.
   reply->deleteLater();
 }
 
@@ -147,7 +189,15 @@ void WebBrowser::onFinished() {
   }
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   QString error;
-  if (status >= 400) {
+  if (status >= 300 && status < 400) {
+    // Not followed: the login would go along. Name only where it pointed.
+    const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    error = location.isEmpty()
+                ? QStringLiteral("the server answered %1, a redirect without a target").arg(status)
+                : QStringLiteral("the server redirected to %1, and redirects are not followed")
+                      .arg(originOf(reply->url().resolved(location)));
+    m_source.clear();
+  } else if (status >= 400) {
     // The server's error page stays the document, as a browser would show it.
     const QString reason =
         reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
@@ -172,6 +222,15 @@ void WebBrowser::onStalled() {
   abandon();
   m_source.clear();
   finish(QStringLiteral("time-out: no data for %1").arg(durationText(m_stallTimeoutMs)));
+}
+
+void WebBrowser::onDeadline() {
+  abandon();
+  m_source.clear();
+  const QString limit = m_deadlineMs % 60'000 == 0
+                            ? QStringLiteral("%1 minutes").arg(m_deadlineMs / 60'000)
+                            : durationText(m_deadlineMs);
+  finish(QStringLiteral("time-out: the page took longer than %1").arg(limit));
 }
 
 void WebBrowser::failTooLarge() {

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <utility>
+
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -21,6 +23,7 @@ public:
   static constexpr int kProgressMax = 1000;
   static constexpr qint64 kDefaultMaxPageBytes = 64 * 1024 * 1024;
   static constexpr int kDefaultStallTimeoutMs = 60'000;
+  static constexpr int kDefaultDeadlineMs = 10 * 60'000;
 
   explicit WebBrowser(QNetworkAccessManager* network, QWidget* parent = nullptr);
   // An unfinished fetch is abandoned without further reports.
@@ -28,21 +31,28 @@ public:
 
   // Sends one GET to url. User information in the address ("http://user:password@host...", up
   // to its last "@") is taken out and sent as HTTP Basic authorization, so that a password may
-  // hold "@", ":" or "/". Redirects are followed. A fetch still running is abandoned: it
+  // hold "@", ":" or "/". The login goes to the scheme, host and port of url and nowhere else:
+  // no redirect is followed (a 3xx reply fails, naming where it pointed), and a 401 challenge is
+  // never answered. Only http and https are fetched. A fetch still running is abandoned: it
   // reports nothing more.
   void Navigate(const QString& url);
 
   // Valid after the completion report: the reply body (for a refused HTTP status, the server's
   // error page; empty when the fetch failed without a complete reply).
   const QByteArray& documentSource() const { return m_source; }
+  // Hands the page over without copying it; documentSource() is empty afterwards.
+  QByteArray takeDocumentSource() { return std::exchange(m_source, QByteArray()); }
   bool failed() const { return m_failed; }
-  // Why the fetch failed: the HTTP status with its reason ("401 Unauthorized"), a time-out, a
-  // page too large, or the network's own words (refused, host not found, closed early).
+  // Why the fetch failed: the HTTP status with its reason ("401 Unauthorized"), a redirect, a
+  // time-out, a page too large, or the network's own words (refused, host not found, closed
+  // early). Plain text that may quote the server; never the login.
   QString errorText() const { return m_errorText; }
   // Counts the calls of Navigate (1 for the first).
   int navigationId() const { return m_navigationId; }
   // The address of the latest Navigate without its user information.
   QString lastAddress() const { return m_lastAddress; }
+  // Scheme, host and port of the latest Navigate: what error texts may name of it.
+  QString lastOrigin() const;
   bool isLoading() const;
 
   // A page larger than this fails instead of filling memory.
@@ -51,6 +61,10 @@ public:
   // A fetch that receives nothing for this long fails as a time-out; 0 or less: never.
   void setStallTimeoutMs(int ms) { m_stallTimeoutMs = ms; }
   int stallTimeoutMs() const { return m_stallTimeoutMs; }
+  // A fetch that has not completed this long after Navigate fails, however slowly data still
+  // trickles in; 0 or less: never.
+  void setDeadlineMs(int ms) { m_deadlineMs = ms; }
+  int deadlineMs() const { return m_deadlineMs; }
 
 signals:
   void ProgressChange(int Progress, int ProgressMax);
@@ -62,6 +76,7 @@ private:
   void onProgress(qint64 received, qint64 total);
   void onFinished();
   void onStalled();
+  void onDeadline();
   void failTooLarge();
   // Sets the outcome (an empty error: success) and sends the completion report.
   void finish(const QString& error);
@@ -70,6 +85,7 @@ private:
   QNetworkAccessManager* m_network;
   QPointer<QNetworkReply> m_reply;
   QTimer m_stallTimer;
+  QTimer m_deadlineTimer;
   QByteArray m_source;
   bool m_failed = false;
   QString m_errorText;
@@ -78,6 +94,7 @@ private:
   int m_lastProgress = -1;
   qint64 m_maxPageBytes = kDefaultMaxPageBytes;
   int m_stallTimeoutMs = kDefaultStallTimeoutMs;
+  int m_deadlineMs = kDefaultDeadlineMs;
 };
 
 } // namespace sdcb

@@ -54,7 +54,7 @@ std::optional<std::string_view> entryDate(std::string_view entry, ListingMode mo
   return std::nullopt;
 }
 
-std::size_t applyDateRange(const std::vector<std::string>& entries, Ticks& ticks, ListingMode mode,
+std::size_t applyDateRange(const TextList& entries, Ticks& ticks, ListingMode mode,
                            std::string_view fromText, std::string_view toText) {
   const std::string_view from = cut(fromText);
   const std::string_view to = cut(toText);

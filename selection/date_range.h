@@ -21,7 +21,7 @@ std::optional<std::string_view> entryDate(std::string_view entry, ListingMode mo
 // Ticks every entry whose date lies between fromText and toText, both ends included, compared
 // byte by byte. Never unticks: entries outside the range or without a date keep their tick.
 // Returns the number of entries in the range (all of them are ticked afterwards).
-std::size_t applyDateRange(const std::vector<std::string>& entries, Ticks& ticks, ListingMode mode,
+std::size_t applyDateRange(const TextList& entries, Ticks& ticks, ListingMode mode,
                            std::string_view fromText, std::string_view toText);
 
 // The two date pickers keep the from date no later than the to date.

@@ -10,14 +10,29 @@ inline constexpr std::string_view kStoragePath = "/goform/storage?cmd=get&file.c
                                   kSystemInfoPath = "/goform/systeminfo?cmd=get",
                                   kRestartPath = "/goform/maintenance?cmd=set&restart=yes";
 
-// The address of a server command: the credentials go right after the first "http://" of the
-// address text (case-sensitive), or "http://" and the credentials are put in front of it. Nothing
-// is trimmed or escaped; the command path follows without a separator.
-std::string commandAddress(std::string_view addressText, std::string_view user,
-                           std::string_view password, std::string_view commandPath);
+// The address text as the user typed it, taken apart.
+struct ServerAddress {
+  std::string scheme; // "http" or "https", in lower case; empty when refused
+  std::string rest;   // what follows the scheme's "://" (host, optional port, ...), as typed
+  std::string error;  // why the text cannot be used; it never repeats more than the scheme
+};
 
-// The address of a file on the card: the address text followed by the entry, with "http://" put
-// in front when the joined text holds none. It carries no credentials.
+// A typed "http://" or "https://" at the start is recognised in any letter case; an address
+// without a scheme is plain HTTP. Any other scheme is refused, so that nothing is sent to it.
+ServerAddress parseServerAddress(std::string_view addressText);
+
+struct CommandAddress {
+  std::string url;   // empty when refused
+  std::string error; // as in ServerAddress
+};
+
+// The address of a server command: scheme, "://", the credentials and "@", the rest of the
+// address text and the command path, without a separator. Nothing is trimmed or escaped.
+CommandAddress commandAddress(std::string_view addressText, std::string_view user,
+                              std::string_view password, std::string_view commandPath);
+
+// The address of a file on the card: scheme, "://", the rest of the address text and the entry.
+// It carries no credentials. Empty when the address text is refused.
 std::string fileAddress(std::string_view addressText, std::string_view entry);
 
 struct UserInfoSplit {
@@ -29,9 +44,9 @@ struct UserInfoSplit {
 
 // Takes the credentials back out of a command address so that a fetcher can send them as HTTP
 // Basic authorization: unescaped, they cannot travel inside a URL when they hold "@", ":" or "/".
-// The user information runs from a leading "http://" (any case) to the last "@" of the address,
-// since command paths never hold "@" but a password may; the user name ends at its first ":".
-// An address without both is returned unchanged with hadUserInfo false.
+// The user information runs from a leading "http://" or "https://" (any case) to the last "@"
+// of the address, since command paths never hold "@" but a password may; the user name ends at
+// its first ":". An address without both is returned unchanged with hadUserInfo false.
 UserInfoSplit splitUserInfo(std::string_view address);
 
 } // namespace sdcb

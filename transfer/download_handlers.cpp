@@ -27,7 +27,7 @@ void TForm1::Download_AdvGlowButtonClick() {
     if (!HTMLCheckList1->checked(State.ItemCursor)) continue;
     WebCopy1->ProxyUserID = User_AdvEdit->text();
     WebCopy1->ProxyPassword = PW_AdvEdit->text();
-    const std::string& entry = HTMLCheckList1->texts()[std::size_t(State.ItemCursor)];
+    const std::string_view entry = HTMLCheckList1->texts()[std::size_t(State.ItemCursor)];
     const std::string entryUtf8 =
         QString::fromLatin1(entry.data(), qsizetype(entry.size())).toUtf8().toStdString();
     WebCopyItem item;

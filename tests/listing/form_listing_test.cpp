@@ -1,5 +1,6 @@
 // "check SD" in the real window against the simulated server.
 #include "support/form_fixture.h"
+#include "support/recording_server.h"
 #include "support/sim_process.h"
 #include "support/wait.h"
 
@@ -8,6 +9,7 @@
 #include "platform/html_check_box.h"
 #include "platform/memo.h"
 #include "platform/progress_bar.h"
+#include "selection/tick_rules.h"
 
 #include <QDirIterator>
 #include <QLabel>
@@ -52,8 +54,11 @@ protected:
   void checkSd() {
     const qsizetype errorsBefore = f.errors.size();
     QTest::mouseClick(form->Show_AdvGlowButton, Qt::LeftButton);
-    ASSERT_TRUE(waitFor(
-        [&] { return form->Reboot_AdvGlowButton->isEnabled() || f.errors.size() > errorsBefore; }));
+    // Listed files enable Restart; a page without files leaves the list empty.
+    ASSERT_TRUE(waitFor([&] {
+      return form->Reboot_AdvGlowButton->isEnabled() || f.errors.size() > errorsBefore ||
+             form->HTMLCheckList1->count() == 0;
+    }));
   }
 
   FormFixture f;
@@ -76,11 +81,13 @@ TEST_F(ListingWindow, ListsTheTickedCamerasRecordingsThenSnapshotsWithCapacityAn
   EXPECT_TRUE(form->Label1->text().contains("storage.capacity"))
       << form->Label1->text().toStdString();
   EXPECT_TRUE(form->Label1->text().contains(", free")) << form->Label1->text().toStdString();
-  EXPECT_TRUE(form->Download_AdvGlowButton->isEnabled());
-  EXPECT_TRUE(form->Play_AdvGlowButton->isEnabled());
+  // Nothing is ticked yet, so there is nothing to download or play.
+  EXPECT_FALSE(form->Download_AdvGlowButton->isEnabled());
+  EXPECT_FALSE(form->Play_AdvGlowButton->isEnabled());
+  EXPECT_TRUE(form->Reboot_AdvGlowButton->isEnabled());
   EXPECT_EQ(form->AdvProgress1->position(), 0);
   EXPECT_TRUE(form->Memo1->isHidden());
-  EXPECT_FALSE(form->Memo1->lines().empty());
+  EXPECT_TRUE(form->Memo1->hasLines());
   EXPECT_EQ(form->HTMLCheckList1->cursorShape(), Qt::PointingHandCursor);
 
   // The mode switch lists the same page again, now the snapshots.
@@ -120,6 +127,76 @@ TEST_F(ListingWindow, AFailedListingSaysWhyWithoutThePasswordAndLeavesTheListEmp
     EXPECT_FALSE(form->Download_AdvGlowButton->isEnabled());
     EXPECT_FALSE(form->Reboot_AdvGlowButton->isEnabled());
     EXPECT_EQ(form->HTMLCheckList1->cursorShape(), Qt::PointingHandCursor);
+  }
+}
+
+TEST_F(ListingWindow, ARefilledListHasNothingTickedAndTheButtonsSaySo) {
+  SimProcess sim({}, 40);
+  ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
+  open(sim.baseAddress(), sim.user(), sim.password());
+  const std::function<void()> refills[] = {
+      [&] { checkSd(); },
+      [&] { QTest::mouseClick(form->AVIJPG_Checkbox, Qt::LeftButton, {}, QPoint(6, 10)); },
+  };
+  checkSd();
+  for (const auto& refill : refills) {
+    QTest::mouseClick(form->SelectAll_CheckBox, Qt::LeftButton, {}, QPoint(6, 10));
+    ASSERT_TRUE(form->SelectAll_CheckBox->isChecked());
+    ASSERT_TRUE(form->Download_AdvGlowButton->isEnabled());
+    refill();
+    ASSERT_GT(form->HTMLCheckList1->count(), 0);
+    EXPECT_FALSE(sdcb::anyTicked(form->HTMLCheckList1->ticks()));
+    EXPECT_FALSE(form->SelectAll_CheckBox->isChecked());
+    EXPECT_FALSE(form->Download_AdvGlowButton->isEnabled());
+    EXPECT_FALSE(form->Play_AdvGlowButton->isEnabled());
+  }
+}
+
+TEST_F(ListingWindow, MarkupInTheServersTextsComesOutLiterally) {
+  const QByteArray capacity = "storage.capacity=<img src=\"/dev/zero\"><b>7</b> MB";
+  RecordingServer server(
+      "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(capacity.size() + 9) +
+      "\r\n\r\nvar s={\r\n" + capacity);
+  open("127.0.0.1:" + QString::number(server.port()), "admin", "pw");
+  checkSd();
+  EXPECT_TRUE(f.errors.isEmpty()) << f.errors.join("\n").toStdString();
+  EXPECT_EQ(form->Label1->textFormat(), Qt::PlainText);
+  EXPECT_EQ(form->Label1->text(), QString::fromLatin1(capacity));
+
+  server.setReply("HTTP/1.1 500 <b>Boom</b><img src=\"/dev/zero\">\r\nContent-Length: 0\r\n\r\n");
+  checkSd();
+  ASSERT_EQ(f.errors.size(), 1);
+  EXPECT_TRUE(f.errors[0].endsWith("500 <b>Boom</b><img src=\"/dev/zero\">"))
+      << f.errors[0].toStdString();
+}
+
+TEST_F(ListingWindow, AnAddressIsHttpOrHttpsInAnyCaseAndNothingElseGetsTheLogin) {
+  RecordingServer server("HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\nhead\r\nx");
+  const QString hostPort = "127.0.0.1:" + QString::number(server.port());
+  const struct {
+    QString address;
+    int requests;
+  } cases[] = {
+      {"xhttp://admin:secret@" + hostPort, 0},
+      {"ftp://" + hostPort, 0},
+      {"HTTP://" + hostPort, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address.toStdString());
+    f.errors.clear();
+    open(c.address, "admin", "secret");
+    checkSd();
+    QTest::qWait(50);
+    EXPECT_EQ(server.requests().size(), c.requests);
+    if (c.requests == 0) {
+      ASSERT_EQ(f.errors.size(), 1);
+      EXPECT_TRUE(f.errors[0].contains("http:// or https://")) << f.errors[0].toStdString();
+      EXPECT_FALSE(f.errors[0].contains("secret")) << f.errors[0].toStdString();
+    } else {
+      EXPECT_TRUE(f.errors.isEmpty()) << f.errors.join("\n").toStdString();
+      EXPECT_EQ(server.header(0, "Authorization"),
+                "Basic " + QByteArray("admin:secret").toBase64());
+    }
   }
 }
 

@@ -13,6 +13,14 @@ namespace {
 using Lines = std::vector<std::string>;
 using Cameras = std::array<bool, 4>;
 
+// The lines as a page body: one line end after each.
+std::string body(const Lines& lines) {
+  std::string text;
+  for (const std::string& line : lines)
+    text += line + "\r\n";
+  return text;
+}
+
 constexpr Cameras kAll{true, true, true, true};
 constexpr Cameras kNone{false, false, false, false};
 const std::string kDesignLabel = "SD Capacity:";
@@ -82,7 +90,8 @@ class ParseListing : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseListing, ListsEntriesSetsLabelAndStopsAtBadDigits) {
   const ParseCase& c = GetParam();
-  const ListingResult result = parseListing(c.lines, c.mode, c.cameras, c.storageRule, c.labelIn);
+  const ListingResult result =
+      parseListing(body(c.lines), c.mode, c.cameras, c.storageRule, c.labelIn);
   EXPECT_EQ(result.entries, c.entries);
   EXPECT_EQ(result.label, c.label);
   EXPECT_EQ(result.error, c.error);
@@ -349,28 +358,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseListing, testing::ValuesIn(kParseCases),
 TEST(ParseListing, EveryCharacterButADigitStopsThePass) {
   for (const char c : std::string(" +-$a.\t\xff") + std::string(1, '\0')) {
     const ListingResult avis =
-        parseListing({avi('0'), mntFirst(c)}, ListingMode::Avi, kAll, false, "");
+        parseListing(body({avi('0'), mntFirst(c)}), ListingMode::Avi, kAll, false, "");
     EXPECT_EQ(avis.entries, Lines{aviEntry('0')});
     EXPECT_EQ(avis.error, notANumber(std::string(1, c)));
-    const ListingResult jpgs = parseListing({jpg(c)}, ListingMode::Jpg, kAll, false, "");
+    const ListingResult jpgs = parseListing(body({jpg(c)}), ListingMode::Jpg, kAll, false, "");
     EXPECT_EQ(jpgs.error, notANumber(std::string(1, c)));
   }
 }
 
 TEST(ParseListing, TheTwoModesListDisjointPartsOfOnePage) {
-  const Lines lines = pageLines("head /mnt/sd/2024_05_01/1/x.avi storage.capacity\r\n"
-                                "storage.capacity=8\r\n" +
-                                avi('0') + "\r\n" + jpg('1') + "\r\n" + avi('3') + "\r\n" +
-                                jpg('4') + "\r\n" + avi('3') + "\r\n" + jpg('2') + "\r\n");
-  const ListingResult avis = parseListing(lines, ListingMode::Avi, kAll, true, kDesignLabel);
-  const ListingResult jpgs = parseListing(lines, ListingMode::Jpg, kAll, false, avis.label);
+  const std::string page = "head /mnt/sd/2024_05_01/1/x.avi storage.capacity\r\n"
+                           "storage.capacity=8\r\n" +
+                           avi('0') + "\r\n" + jpg('1') + "\r\n" + avi('3') + "\r\n" + jpg('4') +
+                           "\r\n" + avi('3') + "\r\n" + jpg('2') + "\r\n";
+  const ListingResult avis =
+      parseListing(pageBody(page), ListingMode::Avi, kAll, true, kDesignLabel);
+  const ListingResult jpgs =
+      parseListing(pageBody(page), ListingMode::Jpg, kAll, false, avis.label);
   EXPECT_EQ(avis.entries, (Lines{aviEntry('0'), aviEntry('3'), aviEntry('3')}));
   EXPECT_EQ(jpgs.entries, (Lines{jpgEntry('1'), jpgEntry('4'), jpgEntry('2')}));
-  for (const std::string& entry : jpgs.entries)
+  for (const std::string_view entry : jpgs.entries)
     EXPECT_EQ(std::count(avis.entries.begin(), avis.entries.end(), entry), 0) << entry;
   // The page's first line never counts, even though it holds "/mnt/" and the capacity word.
   EXPECT_EQ(avis.label, "storage.capacity=8");
   EXPECT_EQ(jpgs.label, "storage.capacity=8");
+}
+
+TEST(ParseListing, AnAbsurdPageKeepsEveryLineInPlaceAndTheLabelBounded) {
+  // Free-space lines would each add to the label; bare line ends would each be a line.
+  std::string page = "head\r\n";
+  for (int i = 0; i < 200'000; ++i)
+    page += "storage.freespace=123456789012345\n\n\n";
+  page += avi('1') + "\r\n";
+  const ListingResult result =
+      parseListing(pageBody(page), ListingMode::Avi, kAll, true, kDesignLabel);
+  EXPECT_EQ(result.entries, Lines{aviEntry('1')});
+  EXPECT_EQ(result.label.size(), kMaxPageLineLength);
+  EXPECT_TRUE(result.label.starts_with("SD Capacity:, free=12345678901234, free=12345678901234"));
 }
 
 TEST(CountCaption, ShowsTheNumberOfItems) {

@@ -10,6 +10,11 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+Lines pageLinesOf(std::string_view page) {
+  const std::vector<std::string_view> views = pageLines(page);
+  return {views.begin(), views.end()};
+}
+
 struct PageCase {
   const char* name;
   std::string page;
@@ -23,7 +28,7 @@ void PrintTo(const PageCase& c, std::ostream* os) {
 class PageLines : public testing::TestWithParam<PageCase> {};
 
 TEST_P(PageLines, SplitsAtEveryLineEndAndDropsTheFirstLine) {
-  EXPECT_EQ(pageLines(GetParam().page), GetParam().expected);
+  EXPECT_EQ(pageLinesOf(GetParam().page), GetParam().expected);
 }
 
 const PageCase kPageCases[] = {
@@ -48,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PageLines, testing::ValuesIn(kPageCases),
 TEST(PageLines, KeepsBinaryBytesAsTheyAre) {
   const std::string second("a\0b\xff\x80z", 6);
   const std::string page = std::string("\x01\x02\0first", 8) + "\r\n" + second + "\r\n\t\x7f";
-  EXPECT_EQ(pageLines(page), (Lines{second, "\t\x7f"}));
+  EXPECT_EQ(pageLinesOf(page), (Lines{second, "\t\x7f"}));
 }
 
 TEST(PageLines, CutsLongLinesAndKeepsTheLinesAfterThem) {
@@ -57,7 +62,7 @@ TEST(PageLines, CutsLongLinesAndKeepsTheLinesAfterThem) {
   const std::string oneOver(kMaxPageLineLength + 1, 'o');
   const std::string page = longLine + "\r\n" + longLine + "\r\n" + exact + "\n" + oneOver + "\r" +
                            "after" + "\r\n" + longLine;
-  const Lines lines = pageLines(page);
+  const Lines lines = pageLinesOf(page);
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], std::string(kMaxPageLineLength, 'x'));
   EXPECT_EQ(lines[1], exact);
@@ -72,7 +77,7 @@ TEST(PageLines, ManyLinesWithOneKindOfLineEndComeOutInOrder) {
     std::string page = "head";
     for (int i = 0; i < 1000; ++i)
       page += end + std::to_string(i);
-    const Lines lines = pageLines(page);
+    const Lines lines = pageLinesOf(page);
     ASSERT_EQ(lines.size(), 1000u) << "line end " << testing::PrintToString(std::string(end));
     EXPECT_EQ(lines.front(), "0");
     EXPECT_EQ(lines[500], "500");

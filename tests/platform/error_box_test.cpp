@@ -1,6 +1,7 @@
 #include "platform/error_box.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -69,6 +70,33 @@ TEST_F(MessageBoxTest, ErrorBoxShowsTheTextWithItsStopUnderTheTitle) {
   });
   showErrorBox(nullptr, QStringLiteral("Ordner nicht gefunden"));
   EXPECT_TRUE(seen);
+}
+
+TEST_F(MessageBoxTest, MarkupFromTheServerComesOutLiterally) {
+  const QString hostile = QStringLiteral("500 <img src=\"/dev/zero\"><b>bold</b> &amp;");
+  const struct {
+    const char* name;
+    std::function<void()> show;
+  } cases[] = {
+      {"error box", [&] { showErrorBox(nullptr, hostile); }},
+      {"message", [&] { showMessage(nullptr, hostile); }},
+      {"question", [&] { askYesNo(nullptr, QStringLiteral("<i>t</i>"), hostile); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool seen = false;
+    whileModal([&](QMessageBox* box) {
+      seen = true;
+      EXPECT_EQ(box->textFormat(), Qt::PlainText);
+      auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+      ASSERT_NE(label, nullptr);
+      EXPECT_EQ(label->textFormat(), Qt::PlainText);
+      EXPECT_TRUE(label->text().startsWith(hostile)) << label->text().toStdString();
+      box->reject();
+    });
+    c.show();
+    EXPECT_TRUE(seen);
+  }
 }
 
 TEST_F(MessageBoxTest, MessageShowsTheTextAsGiven) {

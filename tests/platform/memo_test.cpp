@@ -7,12 +7,20 @@
 namespace sdcb {
 namespace {
 
-std::vector<std::string> pageLines(int count) {
+// A page as the server sends it: a first line that is not kept, then the lines.
+QByteArray page(const std::vector<std::string>& lines) {
+  std::string text = "var storage = {";
+  for (const std::string& line : lines)
+    text += "\r\n" + line;
+  return QByteArray::fromStdString(text);
+}
+
+QByteArray numberedPage(int count) {
   std::vector<std::string> lines;
   lines.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i)
     lines.push_back("file.name=/mnt/sd/2015_01_01/0/" + std::to_string(i) + ".avi");
-  return lines;
+  return page(lines);
 }
 
 class MemoTest : public ::testing::Test {
@@ -31,8 +39,8 @@ protected:
 };
 
 TEST_F(MemoTest, HiddenMemoFillsItsTextOnlyWhenShown) {
-  m_memo->setLines(pageLines(100000));
-  EXPECT_EQ(m_memo->lines().size(), 100000u);
+  m_memo->setPage(numberedPage(100000));
+  EXPECT_TRUE(m_memo->pageBody().starts_with("file.name=/mnt/sd/2015_01_01/0/0.avi\r\n"));
   EXPECT_TRUE(m_memo->document()->isEmpty());
 
   m_memo->show();
@@ -43,17 +51,17 @@ TEST_F(MemoTest, HiddenMemoFillsItsTextOnlyWhenShown) {
 
 TEST_F(MemoTest, NewLinesReplaceTheOldTextAtOnceOrWhenNextShown) {
   m_memo->show();
-  m_memo->setLines({"first", "page"});
+  m_memo->setPage(page({"first", "page"}));
   EXPECT_EQ(m_memo->toPlainText(), QStringLiteral("first\npage"));
 
   m_memo->hide();
-  m_memo->setLines({"second"});
+  m_memo->setPage(page({"second"}));
   EXPECT_TRUE(m_memo->document()->isEmpty()) << "a hidden memo must not keep the old page";
   m_memo->show();
   EXPECT_EQ(m_memo->toPlainText(), QStringLiteral("second"));
 
-  m_memo->clearLines();
-  EXPECT_TRUE(m_memo->lines().empty());
+  m_memo->clearPage();
+  EXPECT_FALSE(m_memo->hasLines());
   EXPECT_TRUE(m_memo->document()->isEmpty());
   m_memo->hide();
   m_memo->show();
@@ -63,9 +71,9 @@ TEST_F(MemoTest, NewLinesReplaceTheOldTextAtOnceOrWhenNextShown) {
 TEST_F(MemoTest, BytesAreShownAsLatin1AndKeptAsGiven) {
   const std::string line = "Gr\xFC\xDF"
                            "e \x80\xFF";
-  m_memo->setLines({line, ""});
+  m_memo->setPage(page({line, "", ""}));
   m_memo->show();
-  EXPECT_EQ(m_memo->lines().front(), line);
+  EXPECT_EQ(m_memo->pageBody(), line + "\r\n\r\n");
   EXPECT_EQ(m_memo->toPlainText(), QStringLiteral("Gr\u00fc\u00dfe \u0080\u00ff\n"));
 }
 
@@ -75,7 +83,7 @@ TEST_F(MemoTest, IsAReadOnlyUnwrappedTextWithoutScrollBars) {
   EXPECT_EQ(m_memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_EQ(m_memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   m_memo->show();
-  m_memo->setLines({"abc"});
+  m_memo->setPage(page({"abc"}));
   QTest::keyClicks(m_memo, QStringLiteral("xyz"));
   EXPECT_EQ(m_memo->toPlainText(), QStringLiteral("abc"));
 }

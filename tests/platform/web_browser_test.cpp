@@ -1,6 +1,7 @@
 // The page fetcher against the simulated video server.
 #include "platform/web_browser.h"
 #include "sim/storage_page.h"
+#include "support/recording_server.h"
 #include "support/sim_process.h"
 
 #include <QDeadlineTimer>
@@ -168,11 +169,82 @@ TEST_F(WebBrowserTest, failsOnAnHttpStatusAndKeepsTheServersErrorPage) {
   }
 }
 
-TEST_F(WebBrowserTest, followsARedirectWithTheLogin) {
-  startSim({"--redirect", "/old=/goform/systeminfo?cmd=get"});
-  load(address("/old"));
-  EXPECT_FALSE(m_browser.failed()) << m_browser.errorText().toStdString();
-  EXPECT_TRUE(m_browser.documentSource().startsWith("var systeminfo = {\r\n"));
+TEST_F(WebBrowserTest, followsNoRedirectSoTheLoginNeverReachesAnotherServer) {
+  RecordingServer elsewhere("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  const QString origin = elsewhere.origin();
+  startSim({"--redirect", "/elsewhere=" + origin + "/collect?x=1", "--redirect",
+            "/withlogin=http://thief:pw@127.0.0.1:" + QString::number(elsewhere.port()) + "/c",
+            "--redirect", "/here=/goform/systeminfo?cmd=get"});
+  const struct {
+    const char* path;
+    QString pointedTo;
+  } cases[] = {
+      {"/elsewhere", origin},
+      {"/withlogin", origin},
+      {"/here", "http://" + m_sim->baseAddress()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    load(address(c.path));
+    EXPECT_TRUE(m_browser.failed());
+    EXPECT_EQ(m_browser.errorText(),
+              "the server redirected to " + c.pointedTo + ", and redirects are not followed");
+    EXPECT_TRUE(m_browser.documentSource().isEmpty());
+  }
+  QTest::qWait(100);
+  EXPECT_TRUE(elsewhere.requests().isEmpty());
+}
+
+TEST_F(WebBrowserTest, answersNoLoginChallengeAndCachesNoLogin) {
+  RecordingServer server("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"cam\"\r\n"
+                         "Content-Length: 0\r\n\r\n");
+  const QString host = "127.0.0.1:" + QString::number(server.port());
+  load("http://admin:secret@" + host + "/goform/systeminfo?cmd=get");
+  EXPECT_EQ(m_browser.errorText(), "401 Unauthorized");
+  load("http://" + host + "/goform/systeminfo?cmd=get");
+  EXPECT_EQ(m_browser.errorText(), "401 Unauthorized");
+  ASSERT_EQ(server.requests().size(), 2) << "one request each, no second try with a login";
+  EXPECT_EQ(server.header(0, "Authorization"), "Basic " + QByteArray("admin:secret").toBase64());
+  EXPECT_TRUE(server.header(1, "Authorization").isNull()) << "nothing cached from before";
+}
+
+TEST_F(WebBrowserTest, sendsNothingToAnAddressThatIsNoWebAddress) {
+  RecordingServer server;
+  const QString hostPort = "127.0.0.1:" + QString::number(server.port());
+  for (const QString scheme : {"ftp", "xhttp", "file"}) {
+    SCOPED_TRACE(scheme.toStdString());
+    load(scheme + "://admin:secret@" + hostPort + "/goform/storage");
+    EXPECT_TRUE(m_browser.failed());
+    EXPECT_EQ(m_browser.errorText(), "not a web address (http:// or https://)");
+    EXPECT_FALSE(m_browser.lastAddress().contains("secret"))
+        << m_browser.lastAddress().toStdString();
+    EXPECT_FALSE(m_browser.lastOrigin().contains("secret"));
+  }
+  QTest::qWait(100);
+  EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(WebBrowserTest, httpsIsSpokenAsTlsAndTheLoginNeverTravelsInTheClear) {
+  RecordingServer server;
+  load("HTTPS://admin:secret@127.0.0.1:" + QString::number(server.port()) + "/goform/storage");
+  EXPECT_TRUE(m_browser.failed()) << "a plain server cannot complete the TLS handshake";
+  EXPECT_EQ(m_browser.lastOrigin(), "https://127.0.0.1:" + QString::number(server.port()));
+  ASSERT_FALSE(server.requests().isEmpty());
+  const QByteArray& hello = server.requests().first();
+  ASSERT_GE(hello.size(), 3);
+  EXPECT_EQ(hello[0], char(0x16)) << "a TLS handshake record, not plain HTTP";
+  EXPECT_FALSE(hello.contains("GET"));
+  EXPECT_FALSE(hello.contains(QByteArray("admin:secret").toBase64()));
+}
+
+TEST_F(WebBrowserTest, failsAPageThatTricklesInBeyondTheDeadline) {
+  startSim({"--rate", "2000", "--fault-path", "/goform/storage"});
+  m_browser.setDeadlineMs(300);
+  load(address(kStorage));
+  EXPECT_TRUE(m_browser.failed());
+  EXPECT_EQ(m_browser.errorText(), "time-out: the page took longer than 300 ms");
+  EXPECT_TRUE(m_browser.documentSource().isEmpty());
+  EXPECT_EQ(completions(), 1);
 }
 
 TEST_F(WebBrowserTest, failsWhenTheServerRefusesTheConnection) {

@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EntryDate, testing::ValuesIn(dateCases),
                          });
 
 // A listing as the list holds it: both kinds and an entry off the card, so each mode must pick.
-const std::vector<std::string> listing = {
+const TextList listing = {
     avi13, avi14, avi15, jpg13, jpg14, jpg15, "/mnt/usb/2015_04_14/1/a.avi",
 };
 

@@ -24,7 +24,9 @@ class CommandAddress : public testing::TestWithParam<CommandCase> {};
 
 TEST_P(CommandAddress, PutsCredentialsAfterTheSchemeAndAppendsThePath) {
   const CommandCase& c = GetParam();
-  EXPECT_EQ(commandAddress(c.addressText, c.user, c.password, c.path), c.expected);
+  const auto address = commandAddress(c.addressText, c.user, c.password, c.path);
+  EXPECT_EQ(address.url, c.expected);
+  EXPECT_EQ(address.error, "");
 }
 
 const CommandCase kCommandCases[] = {
@@ -38,21 +40,45 @@ const CommandCase kCommandCases[] = {
      "http://admin:secret@192.168.0.100//goform/storage?cmd=get&file.count"},
     {"EmptyUserAndPasswordKeepColonAndAt", "192.168.0.100", "", "", kStoragePath,
      "http://:@192.168.0.100/goform/storage?cmd=get&file.count"},
-    {"UpperCaseSchemeIsNotTheScheme", "HTTP://192.168.0.100", "admin", "secret", kStoragePath,
-     "http://admin:secret@HTTP://192.168.0.100/goform/storage?cmd=get&file.count"},
-    {"HttpsIsNotTheScheme", "https://cam", "u", "p", kStoragePath,
-     "http://u:p@https://cam/goform/storage?cmd=get&file.count"},
+    {"SchemeInAnyCase", "HTTP://192.168.0.100", "admin", "secret", kStoragePath,
+     "http://admin:secret@192.168.0.100/goform/storage?cmd=get&file.count"},
+    {"HttpsStaysHttps", "https://cam", "u", "p", kStoragePath,
+     "https://u:p@cam/goform/storage?cmd=get&file.count"},
+    {"HttpsInAnyCase", "HttPS://cam:8443", "u", "p", kStoragePath,
+     "https://u:p@cam:8443/goform/storage?cmd=get&file.count"},
     {"PasswordWithAtColonSlashUnescaped", "192.168.0.100", "admin", "p@ss:w/rd", kStoragePath,
      "http://admin:p@ss:w/rd@192.168.0.100/goform/storage?cmd=get&file.count"},
     {"AddressTextNotTrimmed", " 192.168.0.100 ", "u", "p", kSystemInfoPath,
      "http://u:p@ 192.168.0.100 /goform/systeminfo?cmd=get"},
-    {"CredentialsGoAfterTheFirstScheme", "x http://cam/http://", "u", "p", kSystemInfoPath,
-     "x http://u:p@cam/http:///goform/systeminfo?cmd=get"},
+    {"OnlyASchemeAtTheStartCounts", "x http://cam/http://", "u", "p", kSystemInfoPath,
+     "http://u:p@x http://cam/http:///goform/systeminfo?cmd=get"},
     {"EmptyAddressText", "", "u", "p", kSystemInfoPath, "http://u:p@/goform/systeminfo?cmd=get"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandAddress, testing::ValuesIn(kCommandCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandAddressRefusal, OtherSchemesSendNothingAndNeverRepeatTheLogin) {
+  const struct {
+    std::string addressText;
+    std::string scheme;
+  } cases[] = {
+      {"xhttp://admin:secret@cam", "xhttp"}, {"ftp://cam", "ftp"},
+      {"FILE:///etc/passwd", "FILE"},        {"javascript://x", "javascript"},
+      {"http+unix://cam", "http+unix"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.addressText);
+    const auto address = commandAddress(c.addressText, "admin", "secret", kStoragePath);
+    EXPECT_EQ(address.url, "");
+    EXPECT_NE(address.error.find("http:// or https://"), std::string::npos) << address.error;
+    EXPECT_NE(address.error.find(c.scheme + "://"), std::string::npos) << address.error;
+    EXPECT_EQ(address.error.find("secret"), std::string::npos) << address.error;
+    EXPECT_EQ(address.error.find("cam"), std::string::npos) << address.error;
+    EXPECT_EQ(fileAddress(c.addressText, "/mnt/sd/a.avi"), "");
+    EXPECT_EQ(parseServerAddress(c.addressText).scheme, "");
+  }
+}
 
 struct FileCase {
   const char* name;
@@ -79,8 +105,8 @@ const FileCase kFileCases[] = {
      "http://192.168.0.100:8080/mnt/sd/snapshort/chn1_a.jpg"},
     {"TrailingSlashGivesDoubleSlash", "192.168.0.100/", "/mnt/sd/a.avi",
      "http://192.168.0.100//mnt/sd/a.avi"},
-    {"UpperCaseSchemeGetsASecondOne", "HTTP://cam", "/mnt/sd/a.avi",
-     "http://HTTP://cam/mnt/sd/a.avi"},
+    {"SchemeInAnyCase", "HTTP://cam", "/mnt/sd/a.avi", "http://cam/mnt/sd/a.avi"},
+    {"Https", "hTTps://cam:8443", "/mnt/sd/a.avi", "https://cam:8443/mnt/sd/a.avi"},
     {"AddressTextNotTrimmed", " cam", "/mnt/a", "http:// cam/mnt/a"},
 };
 
@@ -122,6 +148,7 @@ const SplitCase kSplitCases[] = {
     {"UserNameEndsAtFirstColon", "http://a:b:c@cam", "http://cam", "a", "b:c", true},
     {"NoAtIsNoUserInfo", "http://cam/goform/storage", "http://cam/goform/storage", "", "", false},
     {"NoSchemeIsNoUserInfo", "u:p@cam/x", "u:p@cam/x", "", "", false},
+    {"Https", "https://u:p@cam:8443/x", "https://cam:8443/x", "u", "p", true},
     {"OtherSchemeIsNoUserInfo", "ftp://u:p@cam", "ftp://u:p@cam", "", "", false},
     {"SchemeNotAtTheStartIsNoUserInfo", " http://u:p@cam", " http://u:p@cam", "", "", false},
     {"EmptyAddress", "", "", "", "", false},
@@ -148,7 +175,7 @@ class CommandAddressRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 TEST_P(CommandAddressRoundTrip, GivesBackTheCredentialsIntact) {
   const RoundTripCase& c = GetParam();
   const UserInfoSplit split =
-      splitUserInfo(commandAddress(c.addressText, c.user, c.password, kStoragePath));
+      splitUserInfo(commandAddress(c.addressText, c.user, c.password, kStoragePath).url);
   EXPECT_TRUE(split.hadUserInfo);
   EXPECT_EQ(split.user, c.user);
   EXPECT_EQ(split.password, c.password);
@@ -164,6 +191,7 @@ const RoundTripCase kRoundTripCases[] = {
     {"PasswordOfAts", "cam", "admin", "@@", "http://cam"},
     {"UserWithAt", "cam", "me@home", "pw", "http://cam"},
     {"PasswordWithPercentAndSpace", "cam", "admin", "50% off", "http://cam"},
+    {"HttpsWithAtInPassword", "HTTPS://cam", "admin", "a@b", "https://cam"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandAddressRoundTrip, testing::ValuesIn(kRoundTripCases),

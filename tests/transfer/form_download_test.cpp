@@ -50,7 +50,8 @@ protected:
   // Presses Download and waits for the end of the copy.
   void download() {
     QSignalSpy done(form->WebCopy1, &sdcb::WebCopy::OnCopyDone);
-    QTest::mouseClick(form->Download_AdvGlowButton, Qt::LeftButton);
+    // The handler itself: ticks set from code leave the button as it was.
+    form->Download_AdvGlowButtonClick();
     EXPECT_FALSE(form->Reboot_AdvGlowButton->isEnabled());
     ASSERT_TRUE(waitFor([&] { return done.count() == 1; }));
     EXPECT_TRUE(form->Reboot_AdvGlowButton->isEnabled());
