@@ -1,5 +1,7 @@
 #include "platform/check_list_model.h"
 
+#include "transfer/name_encoding.h"
+
 #include <QTextDocumentFragment>
 #include <algorithm>
 
@@ -87,7 +89,8 @@ QString CheckListModel::displayText(int row) const {
   const std::string& text = m_texts[static_cast<size_t>(row)];
   if (isHtml(row))
     return QTextDocumentFragment::fromHtml(QString::fromStdString(text)).toPlainText();
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+  const std::string shown = decodeName(text);
+  return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
 }
 
 QVariant CheckListModel::data(const QModelIndex& index, int role) const {
