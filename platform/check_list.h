@@ -28,7 +28,7 @@ public:
 
   int count() const;
   void clear();
-  // Server text: 8-bit bytes shown as Latin-1, drawn as plain text, never as markup.
+  // Server text: bytes shown as UTF-8 where valid, else as Latin-1; plain text, never markup.
   void addItem(std::string_view text);
   // Our own markup item, drawn as simple HTML.
   void addHtmlItem(const QString& html);

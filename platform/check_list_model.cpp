@@ -1,5 +1,7 @@
 #include "platform/check_list_model.h"
 
+#include "transfer/name_encoding.h"
+
 #include <QTextDocumentFragment>
 #include <algorithm>
 
@@ -89,7 +91,8 @@ QString CheckListModel::displayText(int row) const {
     return QTextDocumentFragment::fromHtml(
                QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())))
         .toPlainText();
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+  const std::string shown = decodeName(text);
+  return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
 }
 
 QVariant CheckListModel::data(const QModelIndex& index, int role) const {

@@ -25,7 +25,8 @@ public:
   bool checked(int row) const;
 
   void clear();
-  // A server text: 8-bit bytes shown as Latin-1, never read as markup.
+  // A server text: bytes shown as UTF-8 where they are valid UTF-8, else as Latin-1 (as the
+  // downloader names the file), never read as markup.
   void addItem(std::string_view text);
   // Our own markup; kept in texts() as UTF-8.
   void addHtmlItem(const QString& html);

@@ -1,6 +1,9 @@
 #include "platform/copy_job.h"
 
+#include "transfer/name_encoding.h"
+
 #include <QAuthenticator>
+#include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -23,7 +26,8 @@ constexpr qint64 kRefreshMs = 34;
 constexpr int kTickMs = 250;
 
 bool sendsCredentials(const QString& address, const CopySettings& settings) {
-  return address.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive) &&
+  return (address.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive) ||
+          address.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive)) &&
          !settings.userId.isEmpty() && !settings.password.isEmpty();
 }
 
@@ -49,6 +53,16 @@ QNetworkRequest makeRequest(QUrl url, const QString& address, const CopySettings
   return request;
 }
 
+// The folder as the file system resolves it (links, "." and ".." undone), so that two spellings
+// of one folder compare equal; as written, made absolute, when it does not exist.
+QString resolvedFolder(const QString& folder) {
+  const QFileInfo info(folder);
+  const QString canonical = info.canonicalFilePath();
+  return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+const QString kUnsafeName = QStringLiteral("unsafe file name");
+
 QString httpReason(const QNetworkReply& reply, int status) {
   QString phrase = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
   if (phrase.isEmpty() && status == 401) phrase = QStringLiteral("Unauthorized");
@@ -59,11 +73,15 @@ QString httpReason(const QNetworkReply& reply, int status) {
 } // namespace
 
 CopyJob::CopyJob(int copyId, QList<WebCopyItem> items, CopySettings settings,
-                 QNetworkAccessManager* network, QSet<QString>* inUse, QObject* parent)
+                 QNetworkAccessManager* network, QObject* parent)
     : QObject(parent), m_copyId(copyId), m_items(std::move(items)), m_settings(std::move(settings)),
-      m_network(network), m_part(inUse) {
+      m_network(network) {
   m_result.copyId = m_copyId;
   m_result.total = static_cast<int>(m_items.size());
+  for (const QString& path : m_settings.protectedPaths) {
+    const QFileInfo file(path);
+    m_protected.append({resolvedFolder(file.absolutePath()), file.fileName()});
+  }
   // The tick looks for a stall and brings the dialog up to date when data has gone quiet.
   const int stall = m_settings.stallTimeoutMs;
   int tick = stall > 0 ? std::clamp(stall / 4, 10, kTickMs) : kTickMs;
@@ -119,7 +137,7 @@ void CopyJob::startItem() {
   }
   const WebCopyItem& item = m_items.at(m_index);
   const std::string address = item.URL.toStdString();
-  const QString shownName = QString::fromStdString(lastSegment(address));
+  const QString shownName = QString::fromStdString(printableName(nameInAddress(address)));
   m_accepted = false;
   m_expected = -1;
   m_received = 0;
@@ -131,13 +149,18 @@ void CopyJob::startItem() {
   m_itemShown = false;
   refreshDialog();
 
-  const TargetName target = targetName(address, item.TargetFilename.toStdString());
+  // The server chooses the names: only card files go into the folder, and never over one of the
+  // program's own files.
+  const TargetName target = targetName(address, item.TargetFilename.toStdString(),
+                                       m_settings.requiredExtension.toStdString());
   m_fileName = target.error.empty() ? QString::fromStdString(target.name) : shownName;
-  if (!target.error.empty()) {
-    failItem(QString::fromStdString(target.error));
+  if (!target.error.empty() ||
+      (item.TargetFilename.isEmpty() && isProtected(currentTargetPath()))) {
+    failItem(kUnsafeName);
     return;
   }
-  const QUrl url(item.URL);
+  // Already escaped where needed: Qt sends these bytes as they are.
+  const QUrl url = QUrl::fromEncoded(item.URL.toUtf8());
   const QString scheme = url.scheme().toLower();
   if (!url.isValid() || url.host().isEmpty() ||
       (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
@@ -169,7 +192,7 @@ void CopyJob::onHeaders() {
   // Resolved once, so that the temp and the final file lie in the same folder.
   const QFileInfo target(currentTargetPath());
   m_folder = target.absolutePath();
-  const QString why = m_part.open(target.absoluteFilePath(), m_written);
+  const QString why = m_part.open(target.absoluteFilePath());
   if (!why.isEmpty()) {
     failItem(why);
     return;
@@ -264,7 +287,6 @@ void CopyJob::commit() {
     return;
   }
   m_result.writtenFiles << finalPath;
-  m_written.insert(finalPath);
   refreshDialog();
   detachReply();
   endItem();
@@ -331,6 +353,16 @@ void CopyJob::refreshDialog() {
 QString CopyJob::currentTargetPath() const {
   const WebCopyItem& item = m_items.at(m_index);
   return QString::fromStdString(targetPath(item.TargetDir.toStdString(), m_fileName.toStdString()));
+}
+
+bool CopyJob::isProtected(const QString& targetPath) const {
+  const QFileInfo target(targetPath);
+  const QString folder = resolvedFolder(target.absolutePath());
+  const QString name = target.fileName();
+  // The name in any letter case: the folder may lie on a file system that ignores case.
+  return std::any_of(m_protected.begin(), m_protected.end(), [&](const auto& file) {
+    return file.first == folder && file.second.compare(name, Qt::CaseInsensitive) == 0;
+  });
 }
 
 } // namespace sdcb

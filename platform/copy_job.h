@@ -10,8 +10,8 @@
 #include <QMetaType>
 #include <QNetworkReply>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -24,9 +24,11 @@ class QNetworkAccessManager;
 namespace sdcb {
 
 struct WebCopyItem {
-  QString URL;
+  QString URL; // percent-encoded where the path holds bytes that must be; asked for as it is
   QString TargetDir;
-  QString TargetFilename; // empty: the last segment of the address
+  // Empty: the name the last segment of the address stands for. A name given here is the
+  // caller's choice and may be one of the protected paths.
+  QString TargetFilename;
 };
 
 struct WebCopyFailure {
@@ -51,14 +53,17 @@ struct CopySettings {
   WebCopyTexts texts;
   bool showDialog = true;
   int stallTimeoutMs = 60'000;
+  // Not empty: a name from an address must end in it (any letter case).
+  QString requiredExtension;
+  // Files a name from an address may never replace, however the download folder is written.
+  QStringList protectedPaths;
 };
 
 class CopyJob : public QObject {
   Q_OBJECT
 public:
-  // inUse: the downloader's set of temp paths held by running copies; it must outlive the job.
   CopyJob(int copyId, QList<WebCopyItem> items, CopySettings settings,
-          QNetworkAccessManager* network, QSet<QString>* inUse, QObject* parent = nullptr);
+          QNetworkAccessManager* network, QObject* parent = nullptr);
   // A job destroyed while running stops its transfer and removes its temp file, silently.
   ~CopyJob() override;
 
@@ -89,6 +94,7 @@ private:
   void finish();
   void refreshDialog();
   QString currentTargetPath() const;
+  bool isProtected(const QString& targetPath) const;
 
   const int m_copyId;
   const QList<WebCopyItem> m_items;
@@ -97,7 +103,8 @@ private:
   State m_state = State::Waiting;
   int m_index = 0;
   WebCopyResult m_result;
-  QSet<QString> m_written; // m_result.writtenFiles, for a quick look-up
+  // The protected paths as resolved folder and file name.
+  QList<QPair<QString, QString>> m_protected;
   NameReservations m_names;
   QPointer<CopyDialog> m_dialog;
 

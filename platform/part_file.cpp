@@ -1,6 +1,8 @@
 #include "platform/part_file.h"
 
+#include <QByteArray>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <filesystem>
@@ -20,40 +22,63 @@ QString fsMessage(const std::error_code& error) {
   return QString::fromStdString(error.message());
 }
 
-} // namespace
+// Names already taken are skipped, never reused; this many in a row means something else is
+// wrong.
+constexpr int kAttempts = 16;
+constexpr qsizetype kMaxNameBytes = 255;
+constexpr qsizetype kFixedBytes = 7; // ".", the "." before the random part, ".part"
 
-PartFile::PartFile(QSet<QString>* inUse) : m_inUse(inUse) {}
+// ".<name>.<random>.part": hidden, tied to its target for whoever looks, and unique. A long name
+// is shortened (at a character boundary) so that the temp name still fits the file system.
+QString tempName(const QString& name) {
+  const QByteArray suffix = QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+  QByteArray stem = name.toUtf8();
+  const qsizetype room = kMaxNameBytes - kFixedBytes - suffix.size();
+  if (stem.size() > room) {
+    qsizetype cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
+      --cut;
+    stem.truncate(cut);
+  }
+  return QString::fromUtf8("." + stem + "." + suffix + ".part");
+}
+
+} // namespace
 
 PartFile::~PartFile() {
   discard();
 }
 
-QString PartFile::open(const QString& targetPath, const QSet<QString>& keep) {
+QString PartFile::open(const QString& targetPath) {
   discard();
   const QFileInfo target(targetPath);
-  QString candidate = target.absoluteFilePath() + QStringLiteral(".part");
-  for (int n = 2; m_inUse->contains(candidate) || keep.contains(candidate); ++n) {
-    candidate = target.absoluteFilePath() + QStringLiteral(".%1.part").arg(n);
-  }
+  const QString folder = target.absolutePath();
   // Creating anew, never opening an existing entry, keeps a link planted under the temp name
-  // from leading the data out of the folder. The first try is all a copy of many files into one
-  // folder needs; a missing folder or a temp left by an earlier run takes the second.
+  // from leading the data out of the folder and leaves other people's files alone.
   constexpr QIODevice::OpenMode kMode =
       QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered;
-  m_file.setFileName(candidate);
-  if (!m_file.open(kMode)) {
-    const QString folder = target.absolutePath();
+  bool folderMade = false;
+  QString candidate;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    candidate = folder + QLatin1Char('/') + tempName(target.fileName());
+    m_file.setFileName(candidate);
+    if (m_file.open(kMode)) {
+      m_tempPath = candidate;
+      return {};
+    }
+    const QFileInfo taken(candidate);
+    if (taken.exists() || taken.isSymLink()) continue; // someone else's: another name
+    if (folderMade) break;
+    // The first try is all a copy of many files into one folder needs; a missing folder takes
+    // a second.
     std::error_code error;
     fs::create_directories(fsPath(folder), error);
     if (error) return QStringLiteral("cannot create %1: %2").arg(folder, fsMessage(error));
-    fs::remove(fsPath(candidate), error);
-    if (!m_file.open(kMode)) {
-      return QStringLiteral("cannot create %1: %2").arg(candidate, m_file.errorString());
-    }
+    folderMade = true;
   }
-  m_tempPath = candidate;
-  m_inUse->insert(candidate);
-  return {};
+  const QString why = QStringLiteral("cannot create %1: %2").arg(candidate, m_file.errorString());
+  m_file.setFileName(QString());
+  return why;
 }
 
 QString PartFile::write(const char* data, qint64 size) {
@@ -101,7 +126,6 @@ void PartFile::discard() {
 }
 
 void PartFile::release() {
-  m_inUse->remove(m_tempPath);
   m_tempPath.clear();
   m_file.setFileName(QString());
 }

@@ -1,26 +1,24 @@
 #pragma once
-// A download being written: the data goes into "<target>.part" beside the target, and only a
+// A download being written: the data goes into a temp file beside the target, and only a
 // complete file is renamed over the target, so that a half-written file never carries the final
-// name and an existing file of that name stays untouched until then.
+// name and an existing file of that name stays untouched until then. The temp file has a name of
+// its own (".<name>.<random>.part") and is created exclusively: an entry that is already there,
+// whoever made it, is never opened, replaced or removed.
 #include <QFile>
-#include <QSet>
 #include <QString>
 
 namespace sdcb {
 
 class PartFile {
 public:
-  // inUse: the temp paths held by running copies, so that two copies writing the same target at
-  // once never share a temp file. It must outlive this object.
-  explicit PartFile(QSet<QString>* inUse);
+  PartFile() = default;
   ~PartFile();
   PartFile(const PartFile&) = delete;
   PartFile& operator=(const PartFile&) = delete;
 
-  // Creates the target's folder with its parents and an empty temp file beside the target; keep
-  // holds files that must not be used as the temp (files this copy has already written).
+  // Creates the target's folder with its parents and an empty temp file beside the target.
   // Returns an empty text, or why it failed.
-  QString open(const QString& targetPath, const QSet<QString>& keep);
+  QString open(const QString& targetPath);
   bool isOpen() const { return m_file.isOpen(); }
   QString tempPath() const { return m_tempPath; }
 
@@ -31,15 +29,14 @@ public:
   // Returns an empty text, or why it failed; on failure the temp file is gone.
   QString commit(const QString& finalPath);
 
-  // Closes and deletes the temp file, if there is one.
+  // Closes and deletes the temp file that open() created, if there is one.
   void discard();
 
 private:
   void release();
 
-  QSet<QString>* m_inUse;
   QFile m_file;
-  QString m_tempPath; // absolute
+  QString m_tempPath; // absolute; only ever a file this object created
 };
 
 } // namespace sdcb

@@ -11,7 +11,7 @@ WebCopy::WebCopy(QNetworkAccessManager* network, QObject* parent)
 }
 
 WebCopy::~WebCopy() {
-  // Before the members go: the jobs release their temp names into m_tempsInUse.
+  // Before the members go, so that the jobs stop without reporting to a half-destroyed object.
   const auto jobs = m_running.values();
   m_running.clear();
   qDeleteAll(jobs);
@@ -26,7 +26,9 @@ int WebCopy::ThreadExecute() {
   settings.texts = Texts;
   settings.showDialog = ShowDialog;
   settings.stallTimeoutMs = m_stallTimeoutMs;
-  auto* job = new CopyJob(id, Items, std::move(settings), m_network, &m_tempsInUse, this);
+  settings.requiredExtension = RequiredExtension;
+  settings.protectedPaths = ProtectedPaths;
+  auto* job = new CopyJob(id, Items, std::move(settings), m_network, this);
   m_running.insert(id, job);
   connect(job, &CopyJob::fileDone, this, [this, id](int idx) { emit OnFileDone(id, idx); });
   connect(job, &CopyJob::cancelled, this, [this, id] { emit OnCopyCancel(id); });

@@ -8,8 +8,8 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
+#include <QStringList>
 
 class QNetworkAccessManager;
 
@@ -28,6 +28,11 @@ public:
   QString ProxyPassword;
   QString Agent = QStringLiteral("WebCopy");
   WebCopyTexts Texts;
+  // Not empty: a file whose name comes from its address must end in this (".avi", any case);
+  // other items fail as an unsafe file name.
+  QString RequiredExtension;
+  // Files no name from an address may replace (the program's own); compared as resolved paths.
+  QStringList ProtectedPaths;
 
   // A transfer that receives nothing for this long fails; 0 or less: never. Default 60 s.
   void setStallTimeoutMs(int ms) { m_stallTimeoutMs = ms; }
@@ -51,7 +56,6 @@ private:
   int m_stallTimeoutMs = 60'000;
   int m_nextId = 1;
   QHash<int, CopyJob*> m_running;
-  QSet<QString> m_tempsInUse; // shared by this downloader's copies
 };
 
 } // namespace sdcb

@@ -5,9 +5,11 @@
 #include "platform/directory_edit.h"
 #include "platform/edit_box.h"
 #include "platform/glow_button.h"
+#include "platform/html_check_box.h"
 #include "platform/memo.h"
 #include "platform/web_copy.h"
 #include "server/request_url.h"
+#include "transfer/name_encoding.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -15,23 +17,37 @@
 using namespace sdcb;
 
 void TForm1::Download_AdvGlowButtonClick() {
+  const std::string address = IPURL_AdvEdit->text().toUtf8().toStdString();
+  if (const ServerAddress typed = parseServerAddress(address); !typed.error.empty()) {
+    // The address was changed after the listing: nothing goes to a scheme we do not speak.
+    showError(QStringLiteral("The files could not be downloaded: %1")
+                  .arg(QString::fromStdString(typed.error)));
+    return;
+  }
   Reboot_AdvGlowButton->setEnabled(false);
   State.FileDone = false;
   State.CopyCancelled = false;
   Memo1->hide();
   WebCopy1->Items.clear();
   WebCopy1->ShowDialog = true;
-  const std::string address = IPURL_AdvEdit->text().toUtf8().toStdString();
+  // The listing names the files: only card files of the mode shown, and never the program's
+  // own files, which live beside it (the download folder starts out there).
+  WebCopy1->RequiredExtension =
+      AVIJPG_Checkbox->isChecked() ? QStringLiteral(".jpg") : QStringLiteral(".avi");
+  WebCopy1->ProtectedPaths = {services().executablePath, settingsPath(),
+                              State.ProgramDir + QStringLiteral("SDCardBrowser-guide.html"),
+                              State.ProgramDir + QStringLiteral("Grandstream.avi"),
+                              State.ProgramDir + QStringLiteral("Grandstream.jpg")};
   const int n = HTMLCheckList1->count();
   for (State.ItemCursor = 0; State.ItemCursor < n; ++State.ItemCursor) {
     if (!HTMLCheckList1->checked(State.ItemCursor)) continue;
     WebCopy1->ProxyUserID = User_AdvEdit->text();
     WebCopy1->ProxyPassword = PW_AdvEdit->text();
+    // The entry's bytes as the server listed them, escaped where a path must be: the server is
+    // asked for exactly the file it named, whatever the encoding of its name.
     const std::string_view entry = HTMLCheckList1->texts()[std::size_t(State.ItemCursor)];
-    const std::string entryUtf8 =
-        QString::fromLatin1(entry.data(), qsizetype(entry.size())).toUtf8().toStdString();
     WebCopyItem item;
-    item.URL = QString::fromStdString(fileAddress(address, entryUtf8));
+    item.URL = QString::fromStdString(fileAddress(address, percentEncodePath(entry)));
     item.TargetDir = AdvDirectoryEdit1->text();
     WebCopy1->Items.append(item);
   }

@@ -1,5 +1,9 @@
 #include "transfer/target_name.h"
 
+#include "transfer/name_encoding.h"
+
+#include <algorithm>
+
 namespace sdcb {
 
 namespace {
@@ -9,17 +13,41 @@ std::string_view afterLast(std::string_view text, char separator) {
   return pos == std::string_view::npos ? text : text.substr(pos + 1);
 }
 
-// The text in quotes, with a NUL written as \0 so that the message stays readable.
+bool isControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+// The text in quotes, with control characters written as \xNN so that the message stays
+// readable.
 std::string quoted(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) {
-    out += c == '\0' ? std::string_view("\\0") : std::string_view(&c, 1);
+    if (isControl(c)) {
+      constexpr std::string_view hex = "0123456789abcdef";
+      const auto byte = static_cast<unsigned char>(c);
+      out += "\\x";
+      out += hex[byte >> 4];
+      out += hex[byte & 0x0F];
+    } else {
+      out += c;
+    }
   }
   return out + "\"";
 }
 
+bool endsWithAnyCase(std::string_view text, std::string_view ending) {
+  if (text.size() < ending.size()) return false;
+  const std::string_view tail = text.substr(text.size() - ending.size());
+  for (std::size_t i = 0; i < ending.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (lower(tail[i]) != lower(ending[i])) return false;
+  }
+  return true;
+}
+
 // Why name cannot be written inside the download folder, or an empty text when it can.
-std::string refusal(std::string_view name) {
+std::string refusal(std::string_view name, std::string_view requiredExtension) {
   if (name.empty()) {
     return "no file name";
   }
@@ -32,6 +60,18 @@ std::string refusal(std::string_view name) {
   if (name.find_first_of("/\\") != std::string_view::npos) {
     return "the file name " + quoted(name) + " holds a path separator";
   }
+  if (std::find_if(name.begin(), name.end(), isControl) != name.end()) {
+    return "the file name " + quoted(name) + " holds a control character";
+  }
+  if (name.front() == '.') {
+    return "the file name " + quoted(name) + " starts with a dot";
+  }
+  if (name.size() > kMaxNameBytes) {
+    return "the file name is longer than " + std::to_string(kMaxNameBytes) + " bytes";
+  }
+  if (!endsWithAnyCase(name, requiredExtension)) {
+    return "the file name " + quoted(name) + " does not end in " + std::string(requiredExtension);
+  }
   return {};
 }
 
@@ -41,10 +81,15 @@ std::string lastSegment(std::string_view address) {
   return std::string(afterLast(afterLast(address, '/'), '\\'));
 }
 
-TargetName targetName(std::string_view address, std::string_view targetFilename) {
+std::string nameInAddress(std::string_view address) {
+  return decodeName(lastSegment(percentDecode(address)));
+}
+
+TargetName targetName(std::string_view address, std::string_view targetFilename,
+                      std::string_view requiredExtension) {
   const bool fromAddress = targetFilename.empty();
-  std::string name = fromAddress ? lastSegment(address) : std::string(targetFilename);
-  std::string why = refusal(name);
+  std::string name = fromAddress ? nameInAddress(address) : std::string(targetFilename);
+  std::string why = refusal(name, requiredExtension);
   if (why.empty()) {
     return {std::move(name), {}};
   }

@@ -421,6 +421,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TextCase{"plainMarkupStaysLiteral", "<b>x</b>", false, "<b>x</b>"},
                     TextCase{"plainBytesAreLatin1", "/mnt/sd/\xE9t\xE9.avi", false,
                              QString::fromUtf8("/mnt/sd/\xC3\xA9t\xC3\xA9.avi")},
+                    TextCase{"plainUtf8BytesAreUtf8", "/mnt/sd/caf\xC3\xA9_0800.avi", false,
+                             QString::fromUtf8("/mnt/sd/caf\xC3\xA9_0800.avi")},
                     TextCase{"plainEntityStaysLiteral", "a&amp;b", false, "a&amp;b"},
                     TextCase{"htmlShowsItsWords", "<b><u>search files on sd card </u></b>", true,
                              "search files on sd card "}),

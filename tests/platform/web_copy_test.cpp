@@ -131,7 +131,7 @@ TEST_F(WebCopyTest, CancelDuringTheSecondOfThreeKeepsTheFirstAndFetchesNoMore) {
 
   const int id = copy.ThreadExecute();
   ASSERT_TRUE(waitUntil([&] {
-    return rec.eventsOf(id).contains("file 0") && QFileInfo(second + ".part").size() > 0;
+    return rec.eventsOf(id).contains("file 0") && QFileInfo(tempFileOf(second)).size() > 0;
   }));
   const QList<QWidget*> dialogs = visibleDialogs();
   ASSERT_EQ(dialogs.size(), 1);
@@ -431,9 +431,9 @@ TEST_F(WebCopyTest, ItemsWithoutASafeNameOrAReachableAddressFailAndTheRestGoesOn
     WebCopyItem item;
     const char* reasonStart;
   } cases[] = {
-      {{base + "/mnt/sd/", dir, {}}, "no file name"},
-      {item(avi, dir, ".."), "the file name \"..\" names a folder"},
-      {item(avi, dir, "../escaped.avi"), "the file name \"../escaped.avi\" holds a path separator"},
+      {{base + "/mnt/sd/", dir, {}}, "unsafe file name"},
+      {item(avi, dir, ".."), "unsafe file name"},
+      {item(avi, dir, "../escaped.avi"), "unsafe file name"},
       {{"ftp://127.0.0.1/mnt/x.avi", dir, {}}, "cannot open the address"},
       {{QString("http://127.0.0.1:%1/mnt/x.avi").arg(closedPort), dir, {}},
        "no connection: Connection refused"},
@@ -490,42 +490,139 @@ TEST_F(WebCopyTest, ASecondFileOfTheSameNameGetsAFreeNameAndAnOldFileIsReplaced)
   EXPECT_EQ(readFile(second), cardBytes(avi));
 }
 
-// An entry under the temp name, left by an earlier run: it goes, the data never follows a
-// link out of the folder, and the file arrives whole.
-TEST_F(WebCopyTest, AnEntryLeftUnderTheTempNameIsReplacedNeverWrittenThrough) {
+// Entries under names a temp file had or might have (a user's file, a second instance's
+// half-written download, planted links) stay as they are after a download and after a failed
+// one: a copy removes only the temp file it created.
+TEST_F(WebCopyTest, EntriesUnderTempLikeNamesAreNeverTouched) {
   startSim();
   const QString avi = cardFiles(".avi").value(0);
   const QString name = avi.section('/', -1);
+  ScriptedServer broken("HTTP/1.1 200 OK\r\nContent-Length: 100", QByteArray(40, 'x'));
   const QString outside = path("outside");
-  const struct {
-    const char* name;
-    void (*plant)(const QString& temp, const QString& outside);
-  } cases[] = {
-      {"StaleTemp", [](const QString& temp, const QString&) { writeFile(temp, "stale"); }},
-      {"LinkToAFileOutside",
-       [](const QString& temp, const QString& outside) { QFile::link(outside, temp); }},
-      {"LinkToNothing",
-       [](const QString& temp, const QString& outside) { QFile::link(outside + ".new", temp); }},
+  writeFile(outside, "outside");
+  const QString dir = path("dl");
+  ASSERT_TRUE(QDir().mkpath(dir));
+  const QString usersFile = dir + "/" + name + ".part";
+  const QString otherInstance = dir + "/" + name + ".2.part";
+  const QString link = dir + "/" + name + ".3.part";
+  const QString dangling = dir + "/" + name + ".4.part";
+  writeFile(usersFile, "a user's file");
+  writeFile(otherInstance, "a second instance's download");
+  ASSERT_TRUE(QFile::link(outside, link));
+  ASSERT_TRUE(QFile::link(outside + ".new", dangling));
+  QStringList expectedEntries = {name, name + ".part", name + ".2.part", name + ".3.part",
+                                 name + ".4.part"};
+  expectedEntries.sort();
+  const auto expectUntouched = [&] {
+    EXPECT_EQ(readFile(usersFile), "a user's file");
+    EXPECT_EQ(readFile(otherInstance), "a second instance's download");
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), outside);
+    EXPECT_EQ(QFileInfo(dangling).symLinkTarget(), outside + ".new");
+    EXPECT_EQ(readFile(outside), "outside");
+    EXPECT_FALSE(QFile::exists(outside + ".new"));
+    EXPECT_EQ(
+        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        expectedEntries);
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const QString dir = path(QStringLiteral("dl-") + c.name);
-    ASSERT_TRUE(QDir().mkpath(dir));
-    writeFile(outside, "outside");
-    const QString temp = dir + "/" + name + ".part";
-    c.plant(temp, outside);
+  WebCopy copy(&m_network);
+  login(copy);
+  Recorder rec(copy);
+
+  copy.Items = {item(avi, dir)};
+  const int good = copy.ThreadExecute();
+  ASSERT_TRUE(rec.waitDone(good));
+  EXPECT_TRUE(rec.result(good).failures.isEmpty());
+  EXPECT_EQ(readFile(dir + "/" + name), cardBytes(avi));
+  expectUntouched();
+
+  copy.Items = {{broken.address(avi), dir, {}}};
+  const int bad = copy.ThreadExecute();
+  ASSERT_TRUE(rec.waitDone(bad));
+  ASSERT_EQ(rec.result(bad).failures.size(), 1);
+  EXPECT_EQ(rec.result(bad).failures[0].reason, "connection cut after 40 of 100 bytes");
+  EXPECT_EQ(readFile(dir + "/" + name), cardBytes(avi));
+  expectUntouched();
+}
+
+// The temp name still fits the file system for the longest name a target may have.
+TEST_F(WebCopyTest, TheLongestNameGetsATempFileToo) {
+  startSim();
+  const QString avi = cardFiles(".avi").value(0);
+  const QString name = QString(125, QChar(0xE9)) + ".avi"; // 254 bytes in UTF-8
+  const QString dir = path("dl");
+  WebCopy copy(&m_network);
+  login(copy);
+  copy.Items = {item(avi, dir, name)};
+  Recorder rec(copy);
+  const int id = copy.ThreadExecute();
+  ASSERT_TRUE(rec.waitDone(id));
+  EXPECT_TRUE(rec.result(id).failures.isEmpty());
+  EXPECT_EQ(readFile(dir + "/" + name), cardBytes(avi));
+  EXPECT_EQ(partFiles(m_tmp.path()), QStringList{});
+}
+
+// The server names the files: only card files of the required kind are written, and never one
+// of the program's own files, however the download folder leads to the program's folder.
+TEST_F(WebCopyTest, NamesFromTheServerNeverChooseTheProgramsOwnFiles) {
+  startSim({}, 0);
+  const QString day = "/sd/2015_04_24/0/";
+  const QByteArray names[] = {"rec_0800.avi",    "REC_0900.AVI",      "Grandstream.avi",
+                              "grandstream.AVI", "SDCardBrowser.ini", "SDCardBrowser",
+                              ".bashrc",         "chn1_0800.jpg",     "a\nb.avi"};
+  ASSERT_TRUE(QDir().mkpath(m_sim->cardDir() + day));
+  for (const QByteArray& name : names)
+    writeFile(m_sim->cardDir() + day + QString::fromUtf8(name), "card " + name);
+  const QString program = path("program");
+  const QStringList own = {"SDCardBrowser", "SDCardBrowser.ini", "SDCardBrowser-guide.html",
+                           "Grandstream.avi", "Grandstream.jpg"};
+  ASSERT_TRUE(QDir().mkpath(program));
+  ASSERT_TRUE(QFile::link(program, path("link")));
+  const QString folders[] = {program,       program + "/",      program + "/./",
+                             path("link"),  path("link") + "/", program + "/../program",
+                             path("link/.")};
+  for (const QString& folder : folders) {
+    SCOPED_TRACE(folder.toStdString());
+    for (const QString& file : own)
+      writeFile(program + "/" + file, "own");
+    writeFile(program + "/rec_0800.avi", "an earlier copy");
     WebCopy copy(&m_network);
     login(copy);
-    copy.Items = {item(avi, dir)};
+    copy.RequiredExtension = ".avi";
+    for (const QString& file : own)
+      copy.ProtectedPaths << program + "/" + file;
+    for (const QByteArray& name : names)
+      copy.Items << item("/mnt" + day + QString::fromLatin1(name.toPercentEncoding()), folder);
+    // A name the caller gives is its own choice, even one of the program's files.
+    copy.Items << item("/mnt" + day + "rec_0800.avi", folder, "Grandstream.avi");
     Recorder rec(copy);
     const int id = copy.ThreadExecute();
     ASSERT_TRUE(rec.waitDone(id));
 
-    EXPECT_TRUE(rec.result(id).failures.isEmpty());
-    EXPECT_EQ(readFile(dir + "/" + name), cardBytes(avi));
-    EXPECT_EQ(readFile(outside), "outside");
-    EXPECT_FALSE(QFile::exists(outside + ".new"));
-    EXPECT_FALSE(QFileInfo(temp).isSymLink() || QFileInfo::exists(temp));
+    EXPECT_EQ(rec.eventsOf(id).size(), std::size(names) + 2);
+    EXPECT_EQ(rec.eventsOf(id).last(), "done");
+    QStringList refused;
+    for (const WebCopyFailure& failure : rec.result(id).failures) {
+      EXPECT_EQ(failure.reason.toStdString(), "unsafe file name") << failure.fileName.toStdString();
+      refused << failure.fileName;
+    }
+    EXPECT_EQ(refused, (QStringList{"Grandstream.avi", "grandstream.AVI", "SDCardBrowser.ini",
+                                    "SDCardBrowser", ".bashrc", "chn1_0800.jpg",
+                                    "a\uFFFD"
+                                    "b.avi"}));
+    EXPECT_EQ(readFile(program + "/rec_0800.avi"), "card rec_0800.avi");
+    EXPECT_EQ(readFile(program + "/REC_0900.AVI"), "card REC_0900.AVI");
+    EXPECT_EQ(readFile(program + "/Grandstream.avi"), "card rec_0800.avi");
+    for (const QString& file : own) {
+      if (file != "Grandstream.avi") {
+        EXPECT_EQ(readFile(program + "/" + file), "own") << file.toStdString();
+      }
+    }
+    QStringList expected = own + QStringList{"rec_0800.avi", "REC_0900.AVI"};
+    expected.sort();
+    QStringList entries = QDir(program).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                  QDir::NoDotAndDotDot);
+    entries.sort();
+    EXPECT_EQ(entries.join(" | ").toStdString(), expected.join(" | ").toStdString());
   }
 }
 
@@ -605,7 +702,7 @@ TEST_F(WebCopyTest, ADownloaderDestroyedMidCopyRemovesItsTempAndSaysNothing) {
   copy->Items = {item(avi, m_tmp.path())};
   Recorder rec(*copy);
   copy->ThreadExecute();
-  ASSERT_TRUE(waitUntil([&] { return QFileInfo(target + ".part").size() > 0; }));
+  ASSERT_TRUE(waitUntil([&] { return QFileInfo(tempFileOf(target)).size() > 0; }));
   copy.reset();
   QTest::qWait(50);
   EXPECT_TRUE(rec.events.isEmpty());

@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -51,6 +52,16 @@ inline QStringList partFiles(const QString& root) {
     if (file.endsWith(QStringLiteral(".part"))) found << file;
   }
   return found;
+}
+
+// The temp file a running download of target writes (".<name>.<random>.part" beside it), or an
+// empty text.
+inline QString tempFileOf(const QString& target) {
+  const QFileInfo info(target);
+  const QDir dir = info.absoluteDir();
+  const QStringList found =
+      dir.entryList({"." + info.fileName() + ".*.part"}, QDir::Files | QDir::Hidden);
+  return found.size() == 1 ? dir.filePath(found[0]) : QString();
 }
 
 inline QList<QWidget*> visibleDialogs() {

@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -110,6 +113,31 @@ TEST_F(SimServer, servesTheStoragePageOfItsCardAndEveryListedFile) {
     EXPECT_EQ(got.body, readAll(m_sim->cardDir() + file.mid(4)));
     EXPECT_EQ(got.reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(),
               got.body.size());
+  }
+}
+
+// Card names are bytes: the page lists them as they are, and a request for the escaped bytes
+// gets the file, whether the name is UTF-8 or not.
+TEST_F(SimServer, listsAndServesNamesOutsideAscii) {
+  startSim({}, 0);
+  const std::string folder = m_sim->cardDir().toStdString() + "/sd/2015_04_24/0/";
+  std::filesystem::create_directories(folder);
+  const struct {
+    std::string name;
+    QString escaped;
+  } cases[] = {{"caf\xC3\xA9_0800.avi", "caf%C3%A9_0800.avi"},
+               {"caf\xE9_0900.avi", "caf%E9_0900.avi"}};
+  for (const auto& c : cases)
+    std::ofstream(folder + c.name, std::ios::binary) << "bytes of " << c.name;
+  const Fetched page = get(kStorage);
+  ASSERT_EQ(page.status, 200);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.escaped.toStdString());
+    const QByteArray line = QByteArray("file.name=/mnt/sd/2015_04_24/0/") + c.name.c_str() + "\r\n";
+    EXPECT_TRUE(page.body.contains(line));
+    const Fetched got = get("/mnt/sd/2015_04_24/0/" + c.escaped);
+    EXPECT_EQ(got.status, 200);
+    EXPECT_EQ(got.body.toStdString(), "bytes of " + c.name);
   }
 }
 

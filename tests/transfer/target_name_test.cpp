@@ -62,7 +62,17 @@ const NameCase nameCases[] = {
     {"QueryLookingNameIsKept", "http://cam/goform/storage?cmd=get&file.count", "",
      "storage?cmd=get&file.count"},
     {"NameAfterBackslash", "http://cam/mnt/sd\\x\\b.jpg", "", "b.jpg"},
-    {"ThreeDotsIsAName", "http://cam/mnt/sd/...", "", "..."},
+    {"EscapedBytesAreUndone", "http://cam/mnt/sd/0/a%20b%25c%23d.avi", "", "a b%c#d.avi"},
+    {"EscapedUtf8IsReadAsUtf8", "http://cam/mnt/sd/0/caf%C3%A9_0800.avi", "",
+     "caf\xC3\xA9_0800.avi"},
+    {"RawUtf8IsReadAsUtf8", "http://cam/mnt/sd/0/caf\xC3\xA9_0800.avi", "", "caf\xC3\xA9_0800.avi"},
+    {"EscapedLatin1IsReadAsLatin1", "http://cam/mnt/sd/0/caf%E9_0900.avi", "",
+     "caf\xC3\xA9_0900.avi"},
+    {"EscapedSeparatorSeparates", "http://cam/mnt/sd/0/..%2F..%2Fa.avi", "", "a.avi"},
+    {"EscapedBackslashSeparates", "http://cam/mnt/sd/0/..%5Ca.avi", "", "a.avi"},
+    {"ThreeDotsStartWithADot", "http://cam/mnt/sd/...", "", ""},
+    {"EscapedDotDot", "http://cam/mnt/sd/%2E%2E", "", ""},
+    {"EscapedNul", "http://cam/mnt/sd/a%00b.avi", "", ""},
     {"TargetFilenameWins", "http://cam/mnt/sd/2015_04_14/1/a.avi", "Grandstream.avi",
      "Grandstream.avi"},
     {"TargetFilenameWithAnEmptySegment", "http://cam/", "Grandstream.jpg", "Grandstream.jpg"},
@@ -83,10 +93,73 @@ INSTANTIATE_TEST_SUITE_P(Table, TargetNameOf, testing::ValuesIn(nameCases),
                            return std::string(info.param.name);
                          });
 
+struct CardNameCase {
+  const char* name;
+  std::string address;
+  std::string targetFilename;
+  std::string requiredExtension;
+  bool given;
+};
+
+// Only names that look like card files are given: a listing must not choose the settings file,
+// the program or a shell start-up file.
+TEST(TargetName, IsGivenOnlyForNamesThatLookLikeCardFiles) {
+  const std::string base = "http://cam/mnt/sd/2015_04_24/0/";
+  const CardNameCase cases[] = {
+      {"Recording", base + "20150424_0800.avi", "", ".avi", true},
+      {"UpperCaseExtension", base + "20150424_0800.AVI", "", ".avi", true},
+      {"MixedCaseExtension", base + "20150424_0800.aVi", "", ".avi", true},
+      {"Snapshot", base + "chn1_0800.jpg", "", ".jpg", true},
+      {"SnapshotInAviMode", base + "chn1_0800.jpg", "", ".avi", false},
+      {"RecordingInJpgMode", base + "20150424_0800.avi", "", ".jpg", false},
+      {"SettingsFile", base + "SDCardBrowser.ini", "", ".avi", false},
+      {"Executable", base + "SDCardBrowser", "", ".avi", false},
+      {"ShellStartUp", base + ".bashrc", "", ".avi", false},
+      {"ShellStartUpWithoutExtensionRule", base + ".bashrc", "", "", false},
+      {"HiddenRecording", base + ".x.avi", "", ".avi", false},
+      {"ExtensionAlone", base + ".avi", "", ".avi", false},
+      {"ExtensionInsideTheName", base + "a.avi.sh", "", ".avi", false},
+      {"AnyExtensionWithoutTheRule", base + "notes.txt", "", "", true},
+      {"Newline", base + "a\nb.avi", "", ".avi", false},
+      {"EscapedNewline", base + "a%0Ab.avi", "", ".avi", false},
+      {"CarriageReturn", base + "a%0D.avi", "", ".avi", false},
+      {"Tab", base + "a\tb.avi", "", ".avi", false},
+      {"Delete",
+       base + "a\x7F"
+              "b.avi",
+       "", ".avi", false},
+      {"Longest", base + std::string(251, 'n') + ".avi", "", ".avi", true},
+      {"OneByteTooLong", base + std::string(252, 'n') + ".avi", "", ".avi", false},
+      // 126 two-byte characters and ".avi": 256 bytes on disk, though 130 characters.
+      {"TooLongInUtf8",
+       base +
+           [] {
+             std::string n;
+             for (int i = 0; i < 126; ++i)
+               n += "%C3%A9";
+             return n;
+           }() +
+           ".avi",
+       "", ".avi", false},
+      {"TargetFilenameWithTheExtension", base + "x.avi", "Grandstream.avi", ".avi", true},
+      {"TargetFilenameOtherExtension", base + "x.avi", "Grandstream.ini", ".avi", false},
+      {"TargetFilenameHidden", base + "x.avi", ".Grandstream.avi", ".avi", false},
+      {"TargetFilenameControl", base + "x.avi", "Grand\x01stream.avi", ".avi", false},
+  };
+  for (const CardNameCase& c : cases) {
+    const TargetName result = targetName(c.address, c.targetFilename, c.requiredExtension);
+    EXPECT_EQ(result.error.empty(), c.given) << c.name << ": " << result.error;
+    EXPECT_EQ(result.name.empty(), !c.given) << c.name;
+  }
+}
+
 TEST(TargetName, RefusalSaysWhichNameOfWhichAddress) {
   const TargetName result = targetName("http://cam/mnt/sd/..", "");
   EXPECT_NE(result.error.find("\"..\""), std::string::npos) << result.error;
   EXPECT_NE(result.error.find("http://cam/mnt/sd/.."), std::string::npos) << result.error;
+  const TargetName control = targetName("http://cam/a%0A.avi", "", ".avi");
+  EXPECT_NE(control.error.find("\"a\\x0a.avi\""), std::string::npos) << control.error;
+  EXPECT_EQ(control.error.find('\n'), std::string::npos) << control.error;
 }
 
 struct PathCase {
