@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts a simulated video server with a generated card and
-# opens the window pointed at it. Without a display the window is served over VNC.
+# opens the window pointed at it. Without a display the window runs on a virtual display that is
+# served over VNC on 127.0.0.1 only; reach it from another machine through an SSH tunnel.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
@@ -24,7 +25,19 @@ simlog="$build/demo-sim.log"
 coproc SIM { exec "$build/sim/videoserver-sim" --card "$card" --generate 3000 \
   --user admin --password admin --port "$port" 2>"$simlog"; }
 simpid=$SIM_PID
-trap 'kill "$simpid" 2>/dev/null || true' EXIT
+# Everything this script starts is ended by its process id when the script ends, however it ends.
+started=()
+scratch=""
+cleanup() {
+  kill "$simpid" 2>/dev/null || true
+  local pid
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${started[@]}"; do wait "$pid" 2>/dev/null || true; done
+  if [ -n "$scratch" ]; then rm -rf "$scratch"; fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 if ! read -r -t 60 actual <&"${SIM[0]}"; then
   if [ "$port" != 0 ]; then
     echo "Port $port is busy; starting the simulator on a free port."
@@ -53,10 +66,55 @@ elif [ "$actual" != "$port" ]; then
   sed -i "s/^URL=127\.0\.0\.1:[0-9]*/URL=127.0.0.1:$actual/" "$ini"
 fi
 
+# Is anything listening on this TCP port, on any address?
+portBusy() { ss -Htln "sport = :$1" | grep -q .; }
+
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  # Qt's VNC platform of this Qt version listens on every interface, not only on localhost.
-  echo "No display: the window is served over VNC on port 5900 (connect to localhost:5900)."
-  echo "Note: the VNC server accepts connections from other machines too; stop it with Ctrl+C."
-  export QT_QPA_PLATFORM="vnc:port=5900:size=1024x768"
+  # No display: a virtual one, with a random cookie so that only this user's programs may draw
+  # on it, served by x11vnc on the loopback interface only.
+  scratch=$(mktemp -d)
+  export XAUTHORITY="$scratch/Xauthority"
+  cookie=$(mcookie)
+  : >"$XAUTHORITY"
+  xauth -q add :0 . "$cookie" # the server accepts every cookie in its file, whatever display
+  # Xvfb picks a free display and x11vnc says its port, each on a pipe that this script holds
+  # open for reading as long as it runs, so that neither can write into a closed pipe later.
+  mkfifo "$scratch/display" "$scratch/vnc"
+  exec {displayIn}<>"$scratch/display" {vncIn}<>"$scratch/vnc"
+  Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp -screen 0 1280x1024x24 \
+    3>"$scratch/display" 2>"$build/demo-xvfb.log" &
+  started+=($!)
+  if ! read -r -t 30 -u "$displayIn" display || [ -z "$display" ]; then
+    echo "The virtual display did not start; see $build/demo-xvfb.log" >&2
+    exit 1
+  fi
+  export DISPLAY=":$display"
+  xauth -q add "$DISPLAY" . "$cookie"
+  if command -v openbox >/dev/null; then # a window manager, so that the window can be moved
+    openbox >/dev/null 2>&1 &
+    started+=($!)
+  fi
+
+  vncport=5900
+  while portBusy "$vncport"; do vncport=$((vncport + 1)); done
+  x11vnc -display "$DISPLAY" -auth "$XAUTHORITY" -localhost -listen 127.0.0.1 -noipv6 \
+    -rfbport "$vncport" -forever -shared -nopw -quiet >"$scratch/vnc" 2>"$build/demo-vnc.log" &
+  started+=($!)
+  # x11vnc says PORT=<n> once it listens.
+  if ! read -r -t 30 -u "$vncIn" ready || [ "$ready" != "PORT=$vncport" ]; then
+    echo "The VNC server did not start; see $build/demo-vnc.log" >&2
+    exit 1
+  fi
+  host=$(hostname -f 2>/dev/null || hostname)
+  echo "No display: the window is served over VNC on 127.0.0.1:$vncport only (no password;"
+  echo "nothing listens on other interfaces). On this machine, point a VNC viewer at"
+  echo "localhost:$vncport. From another machine, open an SSH tunnel first:"
+  echo "  ssh -L $vncport:localhost:$vncport $(id -un)@$host"
+  echo "then point a VNC viewer there at localhost:$vncport."
+  echo "Close the window or press Ctrl+C to stop."
+  export QT_QPA_PLATFORM=xcb
 fi
-"$exe"
+# In the background, so that a signal to this script ends the wait and the cleanup runs at once.
+"$exe" &
+started+=($!)
+wait "${started[-1]}"

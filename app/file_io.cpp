@@ -101,21 +101,75 @@ FileReadResult readWholeFile(const std::filesystem::path& path) {
   return result;
 }
 
-std::string writeFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+namespace {
+
+// Rewrites the existing file's contents through the same inode, so its mode, owner and links stay.
+// Writing before truncating means a shorter file never needs more room than the old one had.
+std::string rewriteInPlace(const std::filesystem::path& path, const std::filesystem::path& target,
+                           const struct stat& checked, std::string_view bytes) {
+  FileDescriptor fd(::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) return failure("cannot write", path, errno);
+  struct stat opened {};
+  if (::fstat(fd.get(), &opened) != 0) return failure("cannot write", path, errno);
+  // Something else took the file's place since it was looked at: leave that alone.
+  if (opened.st_dev != checked.st_dev || opened.st_ino != checked.st_ino ||
+      !S_ISREG(opened.st_mode))
+    return failure("cannot write", path, "the file changed while it was being saved");
+  int error = 0;
+  if (!writeAll(fd.get(), bytes) || ::ftruncate(fd.get(), off_t(bytes.size())) != 0 ||
+      ::fsync(fd.get()) != 0)
+    error = errno;
+  if (!fd.close() && error == 0) error = errno;
+  return error == 0 ? std::string() : failure("cannot write", path, error);
+}
+
+} // namespace
+
+bool folderIsWritable(const std::filesystem::path& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return true; // let the write itself say what is wrong
+  // The owner's own marking counts even for root, whom the system would let through.
+  if ((info.st_mode & S_IWUSR) == 0) return false;
+  return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+std::string writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                                const FolderProbe& folderWritable) {
   const std::filesystem::path target = finalTarget(path);
   mode_t mode = S_IRUSR | S_IWUSR; // a new file holds the password in plain text
   struct stat existing {};
   const bool replacing = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-  if (replacing) mode = existing.st_mode & 07777;
+  if (replacing) {
+    mode = existing.st_mode & 07777;
+    // A file its owner made read-only stays as it is, byte for byte, even where the system
+    // would let us replace it (root, or a folder we may write).
+    if ((existing.st_mode & S_IWUSR) == 0)
+      return failure("cannot write", path, "the file is read-only");
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+      return failure("cannot write", path, errno);
+  }
 
   const std::filesystem::path folder =
       target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  const bool folderOpen = folderWritable ? folderWritable(folder) : folderIsWritable(folder);
+  if (!folderOpen) {
+    // No temporary file can go beside it; an existing writable file is rewritten where it is.
+    if (replacing) return rewriteInPlace(path, target, existing, bytes);
+    return failure("cannot write", path, EACCES);
+  }
+
   std::string hidden = ".";
   hidden += target.filename().string();
   hidden += ".XXXXXX";
   std::string temporary = (folder / hidden).string();
   FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (fd.get() < 0) return failure("cannot write", path, errno);
+  if (fd.get() < 0) {
+    const int error = errno;
+    // The folder refused after all (an access list, a read-only mount of the folder alone).
+    if (replacing && (error == EACCES || error == EPERM))
+      return rewriteInPlace(path, target, existing, bytes);
+    return failure("cannot write", path, error);
+  }
 
   // Keep the owner when root rewrites someone else's file; the content matters more than that.
   if (replacing && ::fchown(fd.get(), existing.st_uid, existing.st_gid) != 0) {

@@ -1,23 +1,42 @@
 #include "housekeeping/auto_clear.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace sdcb {
 namespace {
 
-namespace fs = std::filesystem;
+// Closes the descriptor when it goes out of scope.
+class FileDescriptor {
+public:
+  explicit FileDescriptor(int fd) : m_fd(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  int get() const { return m_fd; }
 
-std::string changeDirectory(const fs::path& folder, const std::string& shownName) {
-  std::error_code error;
-  fs::current_path(folder, error);
-  if (!error) return {};
-  return "cannot change the current directory to " + shownName + ": " + error.message();
+private:
+  int m_fd;
+};
+
+std::string failure(std::string_view action, const std::string& shownName, int error) {
+  std::string text(action);
+  text.append(" ").append(shownName).append(": ");
+  text.append(std::generic_category().message(error));
+  return text;
+}
+
+std::string changeDirectory(int folderFd, const std::string& shownName) {
+  if (::fchdir(folderFd) == 0) return {};
+  return failure("cannot change the current directory to", shownName, errno);
 }
 
 // Only writable ordinary files go: the owner marked read-only files as worth keeping, and links,
@@ -28,11 +47,17 @@ bool isDeletable(int folderFd, const char* name) {
   return S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) != 0;
 }
 
-// Deletes the deletable entries of the current directory; failures leave the entry in place.
-void deleteOrdinaryFiles() {
-  DIR* folder = ::opendir(".");
-  if (folder == nullptr) return;
-  const int folderFd = ::dirfd(folder);
+// Deletes the deletable entries of the folder open as folderFd; failures leave the entry in
+// place. Every name is taken relative to that descriptor and unlinkat never follows a link, so
+// an entry swapped for a link after the check loses the link, never what it points at.
+void deleteOrdinaryFiles(int folderFd) {
+  const int listingFd = ::dup(folderFd); // closedir closes the descriptor it was given
+  if (listingFd < 0) return;
+  DIR* folder = ::fdopendir(listingFd);
+  if (folder == nullptr) {
+    ::close(listingFd);
+    return;
+  }
   while (const dirent* entry = ::readdir(folder)) {
     const char* name = entry->d_name;
     if (name[0] == '.' || !isDeletable(folderFd, name)) continue;
@@ -66,22 +91,40 @@ AutoClearOutcome clearDatedFolder(const std::string& downloadFolderWithDelimiter
   // Anything but a plain name would point the deletion at the download folder or elsewhere.
   if (stamp.empty() || stamp == "." || stamp == ".." || stamp.find('/') != std::string_view::npos)
     return outcome;
-  const std::string datedName = downloadFolderWithDelimiter + std::string(stamp);
-  // Fixed before the first change of directory, so that a relative download folder still names
-  // the same place when it is made current again.
-  std::error_code error;
-  const fs::path downloadFolder = fs::absolute(downloadFolderWithDelimiter, error);
-  if (error) return outcome;
-  const fs::path datedFolder = downloadFolder / std::string(stamp);
-  if (!fs::is_directory(datedFolder, error)) return outcome;
+  const std::string name(stamp);
+  const std::string datedName = downloadFolderWithDelimiter + name;
+  // The download folder is the user's own choice and may well be a link; it is opened once, so
+  // that it still names the same place when it is made current again. O_PATH: entering it and
+  // naming entries in it need no read permission, as with a change of directory by path.
+  FileDescriptor downloadFd(
+      ::open(downloadFolderWithDelimiter.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (downloadFd.get() < 0) return outcome;
+
+  // A link in the dated folder's place may lead anywhere: it is left alone. O_NOFOLLOW makes the
+  // check and the opening one step, so a link put there after a look cannot be entered either.
+  FileDescriptor datedFd(
+      ::openat(downloadFd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (datedFd.get() < 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR || error == ELOOP) return outcome;
+    // A real folder that cannot be opened (no read permission): say so, as for entering it.
+    struct stat info {};
+    if (::fstatat(downloadFd.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(info.st_mode)) {
+      outcome.folderFound = true;
+      outcome.error = failure("cannot change the current directory to", datedName, error);
+    }
+    return outcome;
+  }
   outcome.folderFound = true;
 
-  outcome.error = changeDirectory(datedFolder, datedName);
+  outcome.error = changeDirectory(datedFd.get(), datedName);
   if (!outcome.error.empty()) return outcome;
-  deleteOrdinaryFiles();
-  outcome.error = changeDirectory(downloadFolder, downloadFolderWithDelimiter);
+  deleteOrdinaryFiles(datedFd.get());
+  outcome.error = changeDirectory(downloadFd.get(), downloadFolderWithDelimiter);
   if (!outcome.error.empty()) return outcome;
-  outcome.removed = ::rmdir(datedFolder.c_str()) == 0;
+  // Removing a directory never follows a link: a link swapped in meanwhile makes this fail.
+  outcome.removed = ::unlinkat(downloadFd.get(), name.c_str(), AT_REMOVEDIR) == 0;
   return outcome;
 }
 

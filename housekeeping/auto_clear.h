@@ -15,7 +15,7 @@ std::chrono::year_month_day daysBefore(std::chrono::year_month_day today, int da
 std::string withTrailingDelimiter(std::string folder);
 
 struct AutoClearOutcome {
-  bool folderFound = false;
+  bool folderFound = false; // a real folder, not a link, of that name was there
   bool removed = false;
   // Set only when the current directory could not be changed; the window shows it.
   std::string error;
@@ -24,7 +24,8 @@ struct AutoClearOutcome {
 // Deletes the writable ordinary files directly inside downloadFolder + stamp (names beginning
 // with "." excepted), then removes that folder if it is empty. The dated folder is the current
 // directory while its files are deleted and the download folder afterwards. A missing dated
-// folder is the normal case and changes nothing. Relative paths are taken from the current
+// folder is the normal case and changes nothing; so is a dated folder that is a symbolic link,
+// which is left alone with whatever it points at. Relative paths are taken from the current
 // directory at the call.
 AutoClearOutcome clearDatedFolder(const std::string& downloadFolderWithDelimiter,
                                   std::string_view stamp);

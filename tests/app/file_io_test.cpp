@@ -30,6 +30,11 @@ protected:
   static fs::perms modeOf(const fs::path& path) {
     return fs::status(path).permissions() & fs::perms::mask;
   }
+  static struct stat stat(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info;
+  }
   std::size_t entryCount() const {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(m_folder), {}));
   }
@@ -103,14 +108,90 @@ TEST_F(FileIo, FailedWriteSaysWhatAndWhyAndLeavesNothingBehind) {
   EXPECT_EQ(readWholeFile(m_folder / "taken.ini" / "inside").bytes, "kept");
 }
 
-TEST_F(FileIo, ReadOnlyFolderGivesAnErrorAndKeepsTheOldFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write into any folder";
+// The owner's marking decides, not what the system would allow: these hold for root too.
+TEST_F(FileIo, FileWithoutOwnerWritePermissionIsKeptByteForByte) {
+  const std::string old = "[IP_Cam]\r\nURL=kept\r\n";
+  const fs::perms modes[] = {fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                             fs::perms::owner_read, fs::perms::owner_read | fs::perms::group_write};
+  for (const auto mode : modes) {
+    const auto path = m_folder / "a.ini";
+    fs::remove(path);
+    put(path, old);
+    fs::permissions(path, mode);
+    const auto inode = stat(path).st_ino;
+    // Directly and through a link, which is followed to the same file.
+    fs::create_symlink("a.ini", m_folder / "link.ini");
+    for (const auto& name : {path, m_folder / "link.ini"})
+      EXPECT_EQ(writeFileAtomically(name, "new"),
+                "cannot write " + name.string() + ": the file is read-only");
+    fs::remove(m_folder / "link.ini");
+    EXPECT_EQ(modeOf(path), mode);
+    EXPECT_EQ(stat(path).st_ino, inode);
+    EXPECT_EQ(readWholeFile(path).bytes, old);
+    EXPECT_EQ(entryCount(), 1u);
+  }
+}
+
+TEST_F(FileIo, FolderIsWritableOnlyWithItsOwnersWritePermission) {
+  const std::pair<fs::perms, bool> cases[] = {
+      {fs::perms::owner_all, true},
+      {fs::perms::owner_all | fs::perms::group_all, true},
+      {fs::perms::owner_read | fs::perms::owner_exec, false},
+      {fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_all | fs::perms::others_all,
+       false}};
+  for (const auto& [mode, writable] : cases) {
+    fs::permissions(m_folder, mode);
+    EXPECT_EQ(folderIsWritable(m_folder), writable) << int(mode);
+  }
+}
+
+// A file placed beside an installed program: we may write it but make nothing beside it.
+TEST_F(FileIo, WritableFileInAReadOnlyFolderIsRewrittenInPlace) {
+  const std::string olds[] = {"a much longer old content than the new one", "ol"};
+  const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  for (const auto& old : olds) {
+    fs::permissions(m_folder, fs::perms::owner_all);
+    const auto path = m_folder / "a.ini";
+    put(path, old);
+    fs::permissions(path, mode);
+    const auto inode = stat(path).st_ino;
+    fs::permissions(m_folder, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(writeFileAtomically(path, "new!"), "") << old;
+    EXPECT_EQ(readWholeFile(path).bytes, "new!") << old;
+    EXPECT_EQ(modeOf(path), mode) << old;
+    EXPECT_EQ(stat(path).st_ino, inode) << old;
+    EXPECT_EQ(entryCount(), 1u) << old;
+  }
+}
+
+TEST_F(FileIo, ProbeSaysWhetherTheFolderTakesANewFile) {
   const auto path = m_folder / "a.ini";
   put(path, "old");
+  const auto inode = stat(path).st_ino;
+  EXPECT_EQ(writeFileAtomically(path, "in place", [](const fs::path&) { return false; }), "");
+  EXPECT_EQ(stat(path).st_ino, inode);
+  EXPECT_EQ(writeFileAtomically(path, "replaced", [](const fs::path&) { return true; }), "");
+  EXPECT_NE(stat(path).st_ino, inode);
+  EXPECT_EQ(readWholeFile(path).bytes, "replaced");
+  EXPECT_EQ(entryCount(), 1u);
+}
+
+TEST_F(FileIo, ReadOnlyFolderWithoutTheFileGivesAnError) {
+  const auto path = m_folder / "a.ini";
   fs::permissions(m_folder, fs::perms::owner_read | fs::perms::owner_exec);
   EXPECT_EQ(writeFileAtomically(path, "new"),
             "cannot write " + path.string() + ": Permission denied");
-  EXPECT_EQ(readWholeFile(path).bytes, "old");
+  EXPECT_EQ(entryCount(), 0u);
+}
+
+// The system refuses the temporary file although the folder's marking allows it.
+TEST_F(FileIo, FolderThatRefusesANewFileAfterAllStillGetsTheFileRewritten) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may make files in any folder";
+  const auto path = m_folder / "a.ini";
+  put(path, "old");
+  fs::permissions(m_folder, fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(writeFileAtomically(path, "new", [](const fs::path&) { return true; }), "");
+  EXPECT_EQ(readWholeFile(path).bytes, "new");
   EXPECT_EQ(entryCount(), 1u);
 }
 

@@ -199,3 +199,49 @@ TEST(FormClose, TellsOnceWhenTheSettingsCannotBeSavedAndStillCloses) {
 }
 
 } // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The user's marking holds even for root, whom the system would let replace the file.
+TEST(FormClose, LeavesAReadOnlySettingsFileAsItIsAndSaysSo) {
+  FormFixture f;
+  const QByteArray before = "[IP_Cam]\r\nURL=10.0.0.7\r\n; the user's own note\r\n";
+  f.writeIni(before);
+  const fs::path ini = f.iniPath().toStdString();
+  const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(ini, readOnly);
+  auto form = f.make();
+  form->IPURL_AdvEdit->setText(QStringLiteral("10.0.0.8"));
+  EXPECT_TRUE(form->close());
+  ASSERT_EQ(f.errors.size(), 1);
+  EXPECT_EQ(f.errors[0], "The settings could not be saved: cannot write " + f.iniPath() +
+                             ": the file is read-only");
+  EXPECT_EQ(f.readIni(), before);
+  EXPECT_EQ(fs::status(ini).permissions(), readOnly);
+}
+
+TEST(FormClose, SavesAWritableSettingsFileInAReadOnlyFolderInPlace) {
+  FormFixture f;
+  f.home = f.dir.path() + QStringLiteral("/installed");
+  QDir().mkpath(f.home);
+  f.writeIni("[IP_Cam]\r\nURL=10.0.0.7\r\n");
+  const fs::path ini = f.iniPath().toStdString();
+  const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                    fs::perms::others_read;
+  fs::permissions(ini, mode);
+  const fs::path home = f.home.toStdString();
+  fs::permissions(home, fs::perms::owner_read | fs::perms::owner_exec);
+  auto form = f.make();
+  form->IPURL_AdvEdit->setText(QStringLiteral("10.0.0.8"));
+  EXPECT_TRUE(form->close());
+  fs::permissions(home, fs::perms::owner_all);
+  EXPECT_TRUE(f.errors.isEmpty()) << f.errors.join('\n').toStdString();
+  EXPECT_TRUE(f.readIni().startsWith("[IP_Cam]\r\nURL=10.0.0.8\r\n")) << f.readIni().constData();
+  EXPECT_EQ(fs::status(ini).permissions(), mode);
+  EXPECT_EQ(QDir(f.home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("SDCardBrowser.ini")});
+}
+
+} // namespace

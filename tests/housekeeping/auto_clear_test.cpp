@@ -182,14 +182,40 @@ TEST_F(AutoClear, RelativeDownloadFolderIsTakenFromTheCurrentDirectory) {
   EXPECT_EQ(fs::current_path(), m_download);
 }
 
-TEST_F(AutoClear, LinkToAFolderCountsAsTheFolder) {
-  fs::rename(m_dated, m_root / "elsewhere");
-  fs::create_directory_symlink(m_root / "elsewhere", m_dated);
+// A dated folder that is a link may lead anywhere, the download folder itself included: the
+// files behind it must survive, and so must the link.
+TEST_F(AutoClear, LinkInPlaceOfTheFolderIsLeftAloneWithWhatItLeadsTo) {
+  fs::remove(m_dated);
+  fs::create_directory(m_root / "elsewhere");
   put(m_root / "elsewhere" / "a.avi");
-  const auto outcome = clearDatedFolder(downloadText(), kStamp);
+  const std::pair<const char*, fs::path> links[] = {{"../elsewhere", m_root / "elsewhere"},
+                                                    {".", m_download}};
+  for (const auto& [target, folder] : links) {
+    fs::remove(m_dated);
+    fs::create_directory_symlink(target, m_dated);
+    const auto before = std::distance(fs::directory_iterator(folder), {});
+    const auto outcome = clearDatedFolder(downloadText(), kStamp);
+    EXPECT_FALSE(outcome.folderFound) << target;
+    EXPECT_FALSE(outcome.removed) << target;
+    EXPECT_EQ(outcome.error, "") << target;
+    EXPECT_TRUE(fs::is_symlink(m_dated)) << target;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), before) << target;
+    EXPECT_EQ(fs::current_path(), m_startDirectory) << target;
+  }
+  EXPECT_TRUE(fs::exists(m_root / "elsewhere" / "a.avi"));
+  EXPECT_TRUE(fs::exists(m_download / "kept_download.avi"));
+}
+
+// The download folder itself is the user's choice and may be a link; its dated folder is real.
+TEST_F(AutoClear, DownloadFolderReachedThroughALinkIsClearedAsUsual) {
+  put(m_dated / "a.avi");
+  fs::create_directory_symlink(m_download, m_root / "linked");
+  const auto outcome = clearDatedFolder((m_root / "linked").string() + "/", kStamp);
   EXPECT_TRUE(outcome.folderFound);
-  EXPECT_FALSE(fs::exists(m_root / "elsewhere" / "a.avi"));
-  EXPECT_TRUE(fs::is_symlink(m_dated));
+  EXPECT_TRUE(outcome.removed);
+  EXPECT_FALSE(fs::exists(m_dated));
+  EXPECT_TRUE(fs::exists(m_download / "kept_download.avi"));
+  EXPECT_EQ(fs::current_path(), m_download);
 }
 
 TEST_F(AutoClear, FolderThatCannotBeEnteredGivesTheErrorText) {
