@@ -1,5 +1,6 @@
 #include "platform/check_list.h"
 
+#include "platform/accessible.h"
 #include "platform/check_list_delegate.h"
 #include "platform/check_list_model.h"
 
@@ -12,6 +13,7 @@ namespace sdcb {
 CheckList::CheckList(QWidget* parent)
     : QListView(parent), m_model(new CheckListModel(this)),
       m_delegate(new CheckListDelegate(this)) {
+  installAccessibility();
   setModel(m_model);
   setItemDelegate(m_delegate);
   // Every item has the same height, so the view lays out a hundred thousand items by arithmetic.
@@ -108,6 +110,12 @@ QStyleOptionViewItem CheckList::itemOption(const QModelIndex& index) const {
 QRect CheckList::checkBoxRect(int index) const {
   if (index < 0 || index >= count()) return {};
   return m_delegate->checkBoxRect(itemOption(m_model->index(index)));
+}
+
+void CheckList::toggleItem(int row) {
+  if (row < 0 || row >= count()) return;
+  setItemIndex(row);
+  toggleAndReport(row);
 }
 
 void CheckList::toggleAndReport(int row) {

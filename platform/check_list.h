@@ -54,6 +54,10 @@ public:
   void setCursorShape(Qt::CursorShape shape);
   Qt::CursorShape cursorShape() const;
 
+  // Makes the item current and toggles its tick as the Space key does, with CheckClick; for
+  // assistive technology's "Toggle". Out-of-range rows are ignored.
+  void toggleItem(int row);
+
   // Called from a MouseDown handler: the press in progress toggles no tick.
   void skipPendingToggle();
 

@@ -1,5 +1,6 @@
 #include "platform/html_check_box.h"
 
+#include "platform/accessible.h"
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QPainter>
@@ -11,6 +12,7 @@
 namespace sdcb {
 
 HtmlCheckBox::HtmlCheckBox(QWidget* parent) : QCheckBox(parent) {
+  installAccessibility();
   m_document.setDocumentMargin(0);
   m_document.setDefaultFont(font());
 }

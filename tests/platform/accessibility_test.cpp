@@ -121,6 +121,26 @@ TEST(AccessibilityTest, EachControlReportsRoleNameAndState) {
   }
 }
 
+TEST(AccessibilityTest, ToggleOnACheckBoxIsAClick) {
+  QWidget host;
+  auto* box = static_cast<HtmlCheckBox*>(checkBox(&host));
+  int clicks = 0;
+  QObject::connect(box, &HtmlCheckBox::clicked, [&] { ++clicks; });
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(box);
+  ASSERT_NE(iface->actionInterface(), nullptr);
+  iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_TRUE(box->isChecked());
+  EXPECT_EQ(clicks, 1);
+  box->setEnabled(false);
+  iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_TRUE(box->isChecked());
+  EXPECT_EQ(clicks, 1);
+  // Setting the box from code stays silent.
+  box->setEnabled(true);
+  box->setChecked(false);
+  EXPECT_EQ(clicks, 1);
+}
+
 TEST(AccessibilityTest, CheckedAndPasswordStatesAreReported) {
   QWidget host;
   auto* box = static_cast<HtmlCheckBox*>(checkBox(&host));

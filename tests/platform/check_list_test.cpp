@@ -354,6 +354,35 @@ INSTANTIATE_TEST_SUITE_P(
                  0}),
     [](const testing::TestParamInfo<BulkCase>& info) { return std::string(info.param.name); });
 
+TEST_F(CheckListTest, assistiveTechnologyTogglesAnItemAsSpaceDoes) {
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&list);
+  ASSERT_EQ(iface->role(), QAccessible::List);
+  ASSERT_EQ(iface->childCount(), 5);
+  QAccessibleInterface* item = iface->child(2);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->role(), QAccessible::ListItem);
+  EXPECT_EQ(item->text(QAccessible::Name), QStringLiteral("/mnt/sd/2024_01_02/0/item2.avi"));
+  EXPECT_TRUE(item->state().checkable);
+  EXPECT_FALSE(item->state().checked);
+  EXPECT_EQ(item->parent(), iface);
+  EXPECT_EQ(iface->indexOfChild(item), 2);
+
+  item->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_EQ(log, QStringList{"check 2 ticked=1"});
+  EXPECT_EQ(list.ItemIndex(), 2);
+  EXPECT_TRUE(item->state().checked);
+
+  // New items: the old item interfaces are gone, the new ones speak of the new items.
+  list.setItems(numbered(3));
+  EXPECT_EQ(iface->childCount(), 3);
+  QAccessibleInterface* fresh = iface->child(2);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_FALSE(fresh->state().checked);
+  list.setEnabled(false);
+  fresh->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_FALSE(list.checked(2));
+}
+
 TEST_F(CheckListTest, setItemsReplacesEverythingUntickedWithNoCurrentItem) {
   list.CheckAll();
   list.setItemIndex(2);

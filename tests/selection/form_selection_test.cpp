@@ -6,6 +6,7 @@
 #include "platform/glow_button.h"
 #include "platform/html_check_box.h"
 
+#include <QAccessible>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -175,6 +176,39 @@ TEST_F(SelectionWindow, ThePickersKeepFromNoLaterThanTo) {
   EXPECT_EQ(form->Bis_Date->date(), QDate(2015, 1, 1));
   EXPECT_EQ(form->Ab_Date->date(), QDate(2015, 1, 1));
   EXPECT_EQ(form->Ab_Date->time(), QTime(0, 0, 1));
+}
+
+} // namespace
+
+namespace {
+
+void toggleByAssistiveTechnology(QAccessibleInterface* iface) {
+  ASSERT_NE(iface, nullptr);
+  ASSERT_NE(iface->actionInterface(), nullptr);
+  ASSERT_TRUE(
+      iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+  iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+}
+
+// A screen reader's or voice control's "Toggle" runs the same handlers as a click.
+TEST_F(SelectionWindow, AssistiveTechnologyTicksAsAClickDoes) {
+  toggleByAssistiveTechnology(QAccessible::queryAccessibleInterface(form->SelectAll_CheckBox));
+  EXPECT_TRUE(form->SelectAll_CheckBox->isChecked());
+  EXPECT_EQ(tickString(*form->HTMLCheckList1), "xxxxxxxxxx");
+  EXPECT_TRUE(transferButtons());
+
+  toggleByAssistiveTechnology(QAccessible::queryAccessibleInterface(form->SelectAll_CheckBox));
+  EXPECT_EQ(tickString(*form->HTMLCheckList1), "..........");
+  EXPECT_FALSE(transferButtons());
+
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(form->HTMLCheckList1);
+  ASSERT_EQ(list->childCount(), 10);
+  toggleByAssistiveTechnology(list->child(3));
+  EXPECT_EQ(tickString(*form->HTMLCheckList1), "...x......");
+  EXPECT_TRUE(list->child(3)->state().checked);
+  EXPECT_TRUE(transferButtons());
+  toggleByAssistiveTechnology(list->child(3));
+  EXPECT_FALSE(transferButtons());
 }
 
 } // namespace
