@@ -7,7 +7,9 @@
 #include <QSet>
 #include <QWidget>
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QLabel;
@@ -103,6 +105,9 @@ public:
   void WebCopy1FileDone(int copyId, int idx);
   void WebCopy1CopyDone(int copyId, const sdcb::WebCopyResult& result);
   void WebCopy1CopyCancel(int copyId);
+  // Server commands.
+  void Reboot_AdvGlowButtonClick();
+  void AdvGlowButton1Click();
   // Housekeeping.
   void Clear_AdvCheckBoxClick();
 
@@ -124,6 +129,13 @@ private:
   void setLabel1Caption(const QString& caption);
 
   bool ParseListing(bool storageRule);
+
+  enum class CommandKind { Restart, SystemInfo };
+  sdcb::WebBrowser* commandFetcher(CommandKind kind);
+  // Sends one command to the server; done gets the reply when it has come. A failure is told in
+  // the error box, starting with failure. False when nothing could be sent.
+  bool sendCommand(CommandKind kind, std::string_view path, const QString& failure,
+                   std::function<void(const QByteArray&)> done);
   void updateTransferButtons();
 
   Services m_services;
@@ -132,4 +144,6 @@ private:
   // Copies started by Download (not by the preview), whose failures are reported.
   QSet<int> m_downloadCopies;
   sdcb::AnchorLayout* m_layout = nullptr;
+  sdcb::WebBrowser* m_restartFetcher = nullptr;
+  sdcb::WebBrowser* m_infoFetcher = nullptr;
 };

@@ -29,4 +29,6 @@ void TForm1::connectHandlers() {
   connect(WebCopy1, &WebCopy::OnCopyDone, this, &TForm1::WebCopy1CopyDone);
   connect(WebCopy1, &WebCopy::OnCopyCancel, this, &TForm1::WebCopy1CopyCancel);
   connect(Clear_AdvCheckBox, &HtmlCheckBox::clicked, this, &TForm1::Clear_AdvCheckBoxClick);
+  connect(Reboot_AdvGlowButton, &GlowButton::clicked, this, &TForm1::Reboot_AdvGlowButtonClick);
+  connect(AdvGlowButton1, &GlowButton::clicked, this, &TForm1::AdvGlowButton1Click);
 }

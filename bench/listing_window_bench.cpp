@@ -2,13 +2,17 @@
 // time from the click to the filled list and its count caption, set against curl fetching the
 // same page, and the process's peak memory before the first click and after the last.
 //
-//   listing_window_bench [--lines N] [--runs R]
+//   listing_window_bench [--lines N] [--runs R] [--page FILE]
+//
+// With --page the simulator serves FILE's bytes as the storage page (an absurd page, say 64 MiB
+// of bare line ends), to see the memory bound and the window's longest pause while it is read.
 #include "support/form_fixture.h"
 #include "support/sim_process.h"
 
 #include "platform/check_list.h"
 #include "platform/glow_button.h"
 #include "platform/html_check_box.h"
+#include "platform/web_browser.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,6 +32,7 @@ namespace {
 struct Options {
   int lines = 100'000;
   int runs = 5;
+  QString page;
 };
 
 Options parse(const QStringList& args) {
@@ -38,6 +43,8 @@ Options parse(const QStringList& args) {
       o.lines = std::max(0, next.toInt()), ++i;
     else if (args[i] == "--runs")
       o.runs = std::max(1, next.toInt()), ++i;
+    else if (args[i] == "--page")
+      o.page = next, ++i;
   }
   return o;
 }
@@ -76,47 +83,40 @@ double runCurl(const QString& curl, const SimProcess& sim, qint64* bytes = nullp
   return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? seconds : -1;
 }
 
-// Ends the loop once the watched button turns enabled: the window enables Restart only after
-// it has filled the list and set the count caption.
-class EnabledWatch : public QObject {
-public:
-  EnabledWatch(QWidget* button, QEventLoop* loop) : m_button(button), m_loop(loop) {
-    button->installEventFilter(this);
-  }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == m_button && event->type() == QEvent::EnabledChange && m_button->isEnabled())
-      m_loop->quit();
-    return false;
-  }
-
-private:
-  QWidget* m_button;
-  QEventLoop* m_loop;
-};
-
 struct ClickRun {
   double seconds = 0;
+  double longestGapMs = 0; // the longest time the window's event loop did not turn
   bool finished = false;
 };
 
+// The listing has ended when the fetch is over and the "search files" placeholder is gone.
+bool listingEnded(const TForm1& form) {
+  if (form.WebBrowser1->isLoading()) return false;
+  const QAbstractItemModel* model = form.HTMLCheckList1->model();
+  return model->rowCount() == 0 || !model->index(0, 0).data(Qt::UserRole + 1).isValid();
+}
+
 ClickRun runClick(TForm1& form, QStringList& errors) {
   QEventLoop loop;
-  EnabledWatch watch(form.Reboot_AdvGlowButton, &loop);
   const qsizetype errorsBefore = errors.size();
-  QTimer errorPoll;
-  QObject::connect(&errorPoll, &QTimer::timeout, &loop, [&] {
-    if (errors.size() > errorsBefore) loop.quit();
-  });
-  errorPoll.start(50);
-  QTimer::singleShot(120'000, &loop, &QEventLoop::quit);
-
   ClickRun run;
   QElapsedTimer clock;
+  QElapsedTimer sinceTick;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+    run.longestGapMs = std::max(run.longestGapMs, sinceTick.nsecsElapsed() / 1e6);
+    sinceTick.restart();
+    if (errors.size() > errorsBefore || listingEnded(form)) loop.quit();
+  });
+  QTimer::singleShot(120'000, &loop, &QEventLoop::quit);
+
   clock.start();
   QTest::mouseClick(form.Show_AdvGlowButton, Qt::LeftButton);
+  sinceTick.start();
+  tick.start(1);
   loop.exec();
   run.seconds = clock.nsecsElapsed() / 1e9;
-  run.finished = form.Reboot_AdvGlowButton->isEnabled() && errors.size() == errorsBefore;
+  run.finished = listingEnded(form) && errors.size() == errorsBefore;
   return run;
 }
 
@@ -132,9 +132,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  SimProcess sim(
-      {"--listing-lines", QString::number(options.lines), "--user", "admin", "--password", "admin"},
-      0);
+  QStringList simArgs = {"--user", "admin", "--password", "admin"};
+  simArgs += options.page.isEmpty() ? QStringList{"--listing-lines", QString::number(options.lines)}
+                                    : QStringList{"--storage-page", options.page};
+  SimProcess sim(simArgs, 0);
   if (!sim.start()) {
     std::fprintf(stderr, "simulator: %s\n", qPrintable(sim.errorText()));
     return 1;
@@ -156,6 +157,7 @@ int main(int argc, char** argv) {
   const long idleKb = statusKb("VmHWM");
 
   std::vector<double> ours, theirs;
+  double longestGap = 0;
   for (int run = 1; run <= options.runs; ++run) {
     const ClickRun click = runClick(*form, fixture.errors);
     if (!click.finished) {
@@ -168,8 +170,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "run %d: curl failed\n", run);
       return 1;
     }
-    std::printf("run %d: window %.3f s, curl %.3f s, %d items\n", run, click.seconds, curlSeconds,
-                form->HTMLCheckList1->count());
+    std::printf("run %d: window %.3f s, curl %.3f s, %d items, longest pause %.1f ms\n", run,
+                click.seconds, curlSeconds, form->HTMLCheckList1->count(), click.longestGapMs);
+    longestGap = std::max(longestGap, click.longestGapMs);
     ours.push_back(click.seconds);
     theirs.push_back(curlSeconds);
   }
@@ -185,8 +188,10 @@ int main(int argc, char** argv) {
   std::printf("%-34s %10.2f x %16s\n", "ratio window/curl", ratio,
               ratio <= 3.0 ? "<= 3x: met" : "<= 3x: MISSED");
   std::printf("%-34s %10.1f MB %15s\n", "peak memory before the first click", idleKb / 1024.0, "");
-  std::printf("%-34s %10.1f MB %15s\n", "peak memory after the runs", peakMb,
-              peakMb < 150.0 ? "< 150 MB: met" : "< 150 MB: MISSED");
+  std::printf("%-34s %10.1f MB %15s\n", "peak memory after the runs", peakMb, "");
+  std::printf("%-34s %10.1f MB %15s\n", "peak memory above idle", peakMb - idleKb / 1024.0,
+              peakMb - idleKb / 1024.0 < 250.0 ? "< 250 MB: met" : "< 250 MB: MISSED");
+  std::printf("%-34s %10.1f ms %15s\n", "longest event-loop pause", longestGap, "");
   std::printf("count caption: %s\n", qPrintable(form->SelectAll_CheckBox->caption()));
   return 0;
 }

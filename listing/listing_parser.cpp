@@ -63,9 +63,14 @@ ListingResult parseListing(std::string_view body, ListingMode mode,
                            std::string label) {
   ListingResult result;
   result.label = std::move(label);
+  // Entries are cut from the body's lines, so their bytes never exceed the body's: one buffer
+  // of that size is never regrown (and memory not written to costs nothing). The shortest line
+  // that can make an entry is some thirty bytes.
+  result.entries.reserve(body.size() / 30 + 1, body.size());
 
   PageLineReader reader(body);
-  for (std::string_view line; reader.next(line);) {
+  // Empty lines hold neither "/mnt/" nor a storage word.
+  for (std::string_view line; reader.nextNonEmpty(line);) {
     const std::size_t mnt = line.find(kMnt);
     if (mnt == std::string_view::npos) {
       if (storageRule) applyStorageRule(line, result.label);

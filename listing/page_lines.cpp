@@ -32,6 +32,14 @@ bool PageLineReader::next(std::string_view& line) {
   return true;
 }
 
+bool PageLineReader::nextNonEmpty(std::string_view& line) {
+  // At the start of a line, every CR or LF ends an empty line (a CR LF pair ends one).
+  const std::size_t size = m_body.size();
+  while (m_pos < size && (m_body[m_pos] == '\n' || m_body[m_pos] == '\r'))
+    ++m_pos;
+  return next(line);
+}
+
 std::vector<std::string_view> pageLines(std::string_view page) {
   std::vector<std::string_view> lines;
   PageLineReader reader(pageBody(page));

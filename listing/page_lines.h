@@ -21,6 +21,9 @@ public:
   explicit PageLineReader(std::string_view body) : m_body(body) {}
   // The next line, or false at the end.
   bool next(std::string_view& line);
+  // The next line that is not empty: a page of nothing but line ends is passed over at the speed
+  // of a byte scan, since an empty line never carries anything.
+  bool nextNonEmpty(std::string_view& line);
 
 private:
   std::size_t nextOf(char c, std::size_t& cached);

@@ -9,8 +9,9 @@ namespace sdcb {
 Memo::Memo(QWidget* parent) : QPlainTextEdit(parent) {
   setReadOnly(true);
   setLineWrapMode(QPlainTextEdit::NoWrap);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // A long page (the system information, say) must be readable to its end.
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setFrameStyle(QFrame::Box | QFrame::Plain);
   setLineWidth(1);
 }
@@ -30,6 +31,11 @@ void Memo::clearPage() {
   m_body = {};
   m_documentStale = false;
   clear();
+}
+
+void Memo::showText(const QString& text) {
+  m_documentStale = false;
+  setPlainText(text);
 }
 
 void Memo::showEvent(QShowEvent* event) {

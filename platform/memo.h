@@ -21,6 +21,8 @@ public:
   std::string_view pageBody() const { return m_body; }
   bool hasLines() const { return !m_body.empty(); }
   void clearPage();
+  // Shows text instead of the page, as plain text; the page is kept as it is.
+  void showText(const QString& text);
 
 protected:
   void showEvent(QShowEvent* event) override;

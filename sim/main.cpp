@@ -9,7 +9,9 @@
 #include <condition_variable>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -36,6 +38,11 @@ bool isEmptyDir(const std::filesystem::path& dir) {
 }
 
 std::shared_ptr<const std::string> listingPageFor(const SimOptions& options) {
+  if (!options.storagePage.empty()) {
+    std::ifstream file(options.storagePage, std::ios::binary);
+    return std::make_shared<const std::string>(std::istreambuf_iterator<char>(file),
+                                               std::istreambuf_iterator<char>());
+  }
   if (!options.listingLines) return nullptr;
   std::vector<std::string> paths;
   for (auto& entry : sdcb::sim::cardEntries({*options.listingLines, options.seed, 0, true}))

@@ -90,6 +90,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
          o.listingLines = n;
          return true;
        }},
+      {"--storage-page", text(o.storagePage)},
       {"--restart-down", number(o.restartDownSeconds)},
   };
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -151,6 +152,8 @@ path and query when it ends in "*"; quote it in a shell):
   --redirect PATTERN=URL    answer 302 with Location URL (PATTERN holds no "="); repeatable
   --no-answer PATTERN       read the request and never answer it; repeatable
   --listing-lines N         the storage page lists N generated files instead of DIR's
+  --storage-page FILE       the storage page is FILE's bytes as they are (a broken or hostile
+                            page for tests and benchmarks)
   --restart-down SECS       after a restart command, close the port for SECS seconds
                             (connections are refused), then listen again on the same port
 Body faults, for every request whose path begins with the fault path:

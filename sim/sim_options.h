@@ -35,6 +35,7 @@ struct SimOptions {
   std::uint64_t rate = 0; // bytes per second; 0 = unthrottled
   std::string faultPath = "/mnt/";
   std::optional<int> listingLines;
+  std::string storagePage; // a file whose bytes are the storage page, as they are
   int restartDownSeconds = 0;
 
   bool help = false;

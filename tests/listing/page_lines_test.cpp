@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <string>
 #include <vector>
 
@@ -69,6 +72,20 @@ TEST(PageLines, CutsLongLinesAndKeepsTheLinesAfterThem) {
   EXPECT_EQ(lines[2], std::string(kMaxPageLineLength, 'o'));
   EXPECT_EQ(lines[3], "after");
   EXPECT_EQ(lines[4], std::string(kMaxPageLineLength, 'x'));
+}
+
+TEST(PageLines, SkippingEmptyLinesGivesTheOtherLinesUnchanged) {
+  for (const PageCase& c : kPageCases) {
+    SCOPED_TRACE(c.name);
+    Lines nonEmpty;
+    PageLineReader reader(pageBody(c.page));
+    for (std::string_view line; reader.nextNonEmpty(line);)
+      nonEmpty.emplace_back(line);
+    Lines expected;
+    std::copy_if(c.expected.begin(), c.expected.end(), std::back_inserter(expected),
+                 [](const std::string& line) { return !line.empty(); });
+    EXPECT_EQ(nonEmpty, expected);
+  }
 }
 
 TEST(PageLines, ManyLinesWithOneKindOfLineEndComeOutInOrder) {

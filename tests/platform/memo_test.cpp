@@ -77,15 +77,23 @@ TEST_F(MemoTest, BytesAreShownAsLatin1AndKeptAsGiven) {
   EXPECT_EQ(m_memo->toPlainText(), QStringLiteral("Gr\u00fc\u00dfe \u0080\u00ff\n"));
 }
 
-TEST_F(MemoTest, IsAReadOnlyUnwrappedTextWithoutScrollBars) {
+TEST_F(MemoTest, IsAReadOnlyUnwrappedTextWithScrollBarsWhenNeeded) {
   EXPECT_TRUE(m_memo->isReadOnly());
   EXPECT_EQ(m_memo->lineWrapMode(), QPlainTextEdit::NoWrap);
-  EXPECT_EQ(m_memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-  EXPECT_EQ(m_memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(m_memo->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+  EXPECT_EQ(m_memo->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
   m_memo->show();
   m_memo->setPage(page({"abc"}));
   QTest::keyClicks(m_memo, QStringLiteral("xyz"));
   EXPECT_EQ(m_memo->toPlainText(), QStringLiteral("abc"));
+}
+
+TEST_F(MemoTest, ShownTextReplacesTheViewButNotThePage) {
+  m_memo->setPage(page({"kept"}));
+  m_memo->showText(QStringLiteral("<b>info</b>\nline 2"));
+  m_memo->show();
+  EXPECT_EQ(m_memo->toPlainText(), QStringLiteral("<b>info</b>\nline 2"));
+  EXPECT_EQ(m_memo->pageBody(), "kept");
 }
 
 } // namespace

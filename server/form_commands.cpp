@@ -1,0 +1,93 @@
+// Restart and System Info: one command each to the server, through a fetcher of its own so that
+// neither disturbs a listing in progress.
+#include "app/WEB_Unit.h"
+
+#include "listing/page_lines.h"
+#include "platform/edit_box.h"
+#include "platform/memo.h"
+#include "platform/picture_view.h"
+#include "platform/web_browser.h"
+#include "server/request_url.h"
+#include "transfer/name_encoding.h"
+
+using namespace sdcb;
+
+namespace {
+
+const QString kConfirmTitle = QStringLiteral("Bestätigen");
+const QString kConfirmText = QStringLiteral("Das System jetzt neu starten, Dauer bis zu 60sec. ?");
+
+QString fromUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// Server text for the screen: UTF-8 where it is valid, else Latin-1.
+QString serverText(std::string_view bytes) {
+  return isValidUtf8(bytes) ? QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))
+                            : QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+}
+
+} // namespace
+
+WebBrowser* TForm1::commandFetcher(CommandKind kind) {
+  WebBrowser*& fetcher = kind == CommandKind::Restart ? m_restartFetcher : m_infoFetcher;
+  if (!fetcher) {
+    fetcher = new WebBrowser(m_services.network, this);
+    fetcher->setObjectName(kind == CommandKind::Restart ? QStringLiteral("RestartFetcher")
+                                                        : QStringLiteral("InfoFetcher"));
+    fetcher->hide();
+  }
+  return fetcher;
+}
+
+bool TForm1::sendCommand(CommandKind kind, std::string_view path, const QString& failure,
+                         std::function<void(const QByteArray&)> done) {
+  const CommandAddress command = commandAddress(IPURL_AdvEdit->text().toUtf8().toStdString(),
+                                                User_AdvEdit->text().toUtf8().toStdString(),
+                                                PW_AdvEdit->text().toUtf8().toStdString(), path);
+  if (!command.error.empty()) {
+    showError(QStringLiteral("%1: %2").arg(failure, fromUtf8(command.error)));
+    return false;
+  }
+  State.RequestUrl = QString::fromStdString(command.url);
+  WebBrowser* fetcher = commandFetcher(kind);
+  disconnect(fetcher, &WebBrowser::ProgressChange, this, nullptr);
+  fetcher->Navigate(State.RequestUrl);
+  const int id = fetcher->navigationId();
+  // Each command ends with its own reply; a newer command of the same kind replaces it.
+  connect(fetcher, &WebBrowser::ProgressChange, this,
+          [this, fetcher, id, failure, done = std::move(done)](int progress, int max) {
+            if (progress != max || fetcher->navigationId() != id) return;
+            disconnect(fetcher, &WebBrowser::ProgressChange, this, nullptr);
+            if (fetcher->failed()) {
+              QString why = fetcher->errorText();
+              if (why.startsWith(QLatin1String("401")))
+                why += QStringLiteral(" (check the user name and password)");
+              showError(QStringLiteral("%1 of %2: %3").arg(failure, fetcher->lastOrigin(), why));
+              return;
+            }
+            if (done) done(fetcher->documentSource());
+          });
+  return true;
+}
+
+void TForm1::Reboot_AdvGlowButtonClick() {
+  // Nothing changes unless the user says yes; a sent restart changes nothing in the window.
+  if (!m_services.confirm || !m_services.confirm(this, kConfirmTitle, kConfirmText)) return;
+  sendCommand(CommandKind::Restart, kRestartPath, QStringLiteral("The restart could not be sent"),
+              nullptr);
+}
+
+void TForm1::AdvGlowButton1Click() {
+  ImageEnView1->hide();
+  // The page goes to the memo only; the file list and the stored listing stay as they are.
+  sendCommand(CommandKind::SystemInfo, kSystemInfoPath,
+              QStringLiteral("The system information could not be read"),
+              [this](const QByteArray& page) {
+                const std::string_view body =
+                    pageBody(std::string_view(page.constData(), std::size_t(page.size())));
+                Memo1->showText(serverText(body));
+                Memo1->show();
+                Memo1->raise();
+              });
+}
