@@ -36,6 +36,7 @@ struct SimOptions {
   std::string faultPath = "/mnt/";
   std::optional<int> listingLines;
   int restartDownSeconds = 0;
+  std::string accessLogFile; // also append the access log there; empty: standard error only
 
   bool help = false;
 };
