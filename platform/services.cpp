@@ -2,6 +2,7 @@
 
 #include "platform/directory_edit.h"
 #include "platform/error_box.h"
+#include "platform/shell_open.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -15,6 +16,7 @@ Services realServices(QNetworkAccessManager* network, const QString& executableP
   services.message = &sdcb::showMessage;
   services.chooseFolder = &sdcb::DirectoryEdit::defaultChooseFolder;
   services.openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
+  services.openFileAndWait = &sdcb::openFileAndWait;
   services.now = [] { return QDateTime::currentDateTime(); };
   return services;
 }

@@ -1,5 +1,7 @@
 #pragma once
 // What the window needs from the outside world, passed in so that tests can substitute it.
+#include "platform/shell_open.h"
+
 #include <QDateTime>
 #include <QString>
 #include <functional>
@@ -23,8 +25,8 @@ struct Services {
   // Opens a web address in the desktop's browser.
   std::function<void(const QString&)> openUrl;
   // Opens a file with its associated program and waits for it without freezing the window;
-  // returns an empty text on success, else what went wrong.
-  std::function<QString(const QString&)> openFileAndWait;
+  // an empty error on success, else what went wrong.
+  std::function<sdcb::ShellOpenResult(const QString&)> openFileAndWait;
   // The current local date and time.
   std::function<QDateTime()> now;
 };

@@ -4,6 +4,8 @@ set -euo pipefail
 pkgs=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libglib2.0-dev libgtest-dev
   libbenchmark-dev libcpp-httplib-dev xvfb xauth xdotool imagemagick curl fonts-liberation
   fonts-dejavu-core libgl-dev openbox x11vnc iproute2)
+# The MIME database: a file's type by its name, to find its default application.
+pkgs+=(shared-mime-info)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

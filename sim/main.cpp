@@ -68,7 +68,12 @@ void watchSignals(sigset_t signals, Lifecycle& life) {
 
 int run(const SimOptions& options, Lifecycle& life) {
   const auto listingPage = listingPageFor(options);
-  sdcb::sim::AccessLog log;
+  sdcb::sim::AccessLog log(options.accessLogFile);
+  if (!log.ok()) {
+    std::cerr << "videoserver-sim: cannot write the access log " << options.accessLogFile
+              << std::endl;
+    return 1;
+  }
   int port = options.port;
   bool first = true;
   while (true) {

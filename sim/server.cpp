@@ -5,6 +5,7 @@
 #include "sim/card_layout.h"
 #include "sim/connection_probe.h"
 #include "sim/page_cache.h"
+#include "sim/system_info_page.h"
 
 #include <chrono>
 #include <filesystem>
@@ -67,16 +68,6 @@ std::string errorPage(int status) {
   return std::to_string(status) + " " + reasonOf(status) + "\r\n";
 }
 
-std::string systemInfoPage() {
-  return "var systeminfo = {\r\n"
-         "system.model=GXV3504\r\n"
-         "system.firmware=1.0.3.30\r\n"
-         "system.hardware=V1.2A\r\n"
-         "system.mac=00:0B:82:3A:50:04\r\n"
-         "system.name=videoserver-sim\r\n"
-         "system.channels=4\r\n";
-}
-
 bool isInside(const std::filesystem::path& file, const std::filesystem::path& root) {
   std::error_code error;
   const auto canonicalFile = std::filesystem::weakly_canonical(file, error);
@@ -87,9 +78,14 @@ bool isInside(const std::filesystem::path& file, const std::filesystem::path& ro
 
 } // namespace
 
+AccessLog::AccessLog(const std::string& file) {
+  if (!file.empty()) m_file.open(file, std::ios::app);
+}
+
 void AccessLog::write(const std::string& line) {
   const std::lock_guard lock(m_mutex);
   std::cerr << line << std::endl;
+  if (m_file.is_open()) m_file << line << std::endl;
 }
 
 VideoServer::VideoServer(const SimOptions& options, std::shared_ptr<const std::string> listingPage,
@@ -182,7 +178,8 @@ void VideoServer::route(const httplib::Request& req, httplib::Response& res) {
   if (req.path == "/goform/storage") {
     setPage(req, res, m_listingPage ? m_listingPage : m_cardPage.page());
   } else if (req.path == "/goform/systeminfo") {
-    setPage(req, res, systemInfoPage());
+    const auto up = std::chrono::steady_clock::now() - m_started;
+    setPage(req, res, systemInfoPage(std::chrono::duration_cast<std::chrono::seconds>(up).count()));
   } else if (req.path == "/goform/maintenance") {
     if (req.get_param_value("restart") == "yes") {
       logFor(req, "restart requested");

@@ -6,6 +6,8 @@
 #include "sim/sim_options.h"
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -15,13 +17,18 @@
 
 namespace sdcb::sim {
 
-// Serialises the access log lines of all connection threads.
+// Serialises the access log lines of all connection threads; standard error, and a file if
+// one is given.
 class AccessLog {
 public:
+  explicit AccessLog(const std::string& file = {});
+  // False when a file was given and cannot be written.
+  bool ok() const { return !m_file.fail(); }
   void write(const std::string& line);
 
 private:
   std::mutex m_mutex;
+  std::ofstream m_file;
 };
 
 class VideoServer {
@@ -59,6 +66,8 @@ private:
   httplib::Server m_http;
   std::atomic<bool> m_closing{false};
   std::atomic<bool> m_goingDown{false};
+  // The system information page counts its uptime from here; a restart starts it anew.
+  const std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
 };
 
 } // namespace sdcb::sim

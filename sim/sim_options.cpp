@@ -92,6 +92,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
        }},
       {"--storage-page", text(o.storagePage)},
       {"--restart-down", number(o.restartDownSeconds)},
+      {"--access-log", text(o.accessLogFile)},
   };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -131,8 +132,8 @@ Usage: videoserver-sim --card DIR [options]
 Prints the port it listens on as its first line, then serves until SIGTERM or SIGINT.
 Every path asks for HTTP Basic authentication. Access log on standard error.
   /goform/storage?cmd=get&file.count        the storage page, one line per file of DIR
-  /goform/systeminfo?cmd=get                a small page of key=value lines
-  /goform/maintenance?cmd=set&restart=yes   records a restart
+  /goform/systeminfo?cmd=get                the box's settings, a long page of key=value lines
+  /goform/maintenance?cmd=set&restart=yes   records a restart ("restart requested" in the log)
   /mnt/<path>                               the file DIR/<path>
 
 Card:
@@ -145,6 +146,8 @@ Card:
 Server:
   --user U --password P the login (default admin / admin)
   --port P              the port (default 0: a free one)
+  --access-log FILE     also append the access log to FILE; a request's own lines are written
+                        before its answer goes out
 
 Faults (PATTERN: the request path, with or without its query, exactly; or a prefix of the
 path and query when it ends in "*"; quote it in a shell):

@@ -37,6 +37,7 @@ struct SimOptions {
   std::optional<int> listingLines;
   std::string storagePage; // a file whose bytes are the storage page, as they are
   int restartDownSeconds = 0;
+  std::string accessLogFile; // also append the access log there; empty: standard error only
 
   bool help = false;
 };

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -172,16 +174,41 @@ TEST_F(SimServer, asksForTheLoginOnEveryPath) {
   }
 }
 
-TEST_F(SimServer, answersSystemInfoAndRestartWithSmallPages) {
+TEST_F(SimServer, answersSystemInfoWithAPageLongerThanAScreen) {
   startSim();
   const Fetched info = get("/goform/systeminfo?cmd=get");
   EXPECT_EQ(info.status, 200);
-  EXPECT_TRUE(info.body.contains("system.model="));
-  // The window parses every page it captures: these pages must not look like a listing.
+  ASSERT_TRUE(info.body.endsWith("\r\n"));
+  EXPECT_EQ(info.body.count("\n"), info.body.count("\r\n")) << "every line ends with CR LF";
+  QStringList lines = QString::fromUtf8(info.body.chopped(2)).split("\r\n");
+  const QRegularExpression setting("^([a-z][a-z0-9_]*\\.[a-z0-9_]+)=(.+)$");
+  // The tool drops the first line of every page it captures: it carries no setting.
+  EXPECT_FALSE(setting.match(lines.takeFirst()).hasMatch());
+  // A 650 pixel high text box shows some 40 lines; this must need its scroll bar.
+  EXPECT_GE(lines.size(), 80);
+  QSet<QString> keys;
+  for (const QString& line : lines) {
+    const QRegularExpressionMatch match = setting.match(line);
+    EXPECT_TRUE(match.hasMatch()) << line.toStdString();
+    EXPECT_FALSE(keys.contains(match.captured(1))) << "keys are unique: " << line.toStdString();
+    keys.insert(match.captured(1));
+  }
+  for (const char* key : {"system.model", "system.firmware", "system.mac", "system.uptime",
+                          "network.ip", "camera1.resolution", "camera4.bitrate"})
+    EXPECT_TRUE(keys.contains(key)) << key;
+  // The window parses every page it captures: this one must not look like a listing.
   EXPECT_FALSE(info.body.contains("/mnt/"));
   EXPECT_FALSE(info.body.contains("storage."));
-  const Fetched restart = get("/goform/maintenance?cmd=set&restart=yes");
-  EXPECT_EQ(restart.status, 200);
+  EXPECT_FALSE(info.body.contains("file.name"));
+}
+
+TEST_F(SimServer, recordsARestartInItsAccessLogAndStaysUp) {
+  startSim();
+  const QByteArray restart = "GET /goform/maintenance?cmd=set&restart=yes restart requested";
+  EXPECT_EQ(get("/goform/maintenance?cmd=get").status, 200);
+  EXPECT_FALSE(m_sim->accessLog().contains("restart requested"));
+  EXPECT_EQ(get("/goform/maintenance?cmd=set&restart=yes").status, 200);
+  EXPECT_EQ(m_sim->accessLog().count(restart), 1);
   EXPECT_EQ(get(kStorage).status, 200) << "without --restart-down the server stays up";
 }
 

@@ -38,7 +38,7 @@ struct FormFixture {
     s.openUrl = [this](const QString& url) { opened << url; };
     s.openFileAndWait = [this](const QString& file) {
       opened << file;
-      return QString();
+      return sdcb::ShellOpenResult{QString(), 60'000};
     };
     s.now = [this] { return now; };
     return s;

@@ -1,6 +1,7 @@
 #include "support/sim_process.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -31,7 +32,7 @@ bool SimProcess::start() {
     m_error = "no temporary folder: " + m_dir.errorString();
     return false;
   }
-  QStringList args{"--card", cardDir()};
+  QStringList args{"--card", cardDir(), "--access-log", m_dir.filePath("access.log")};
   if (m_generate > 0) args << "--generate" << QString::number(m_generate);
   args << m_extraArgs;
   m_process.start(program, args);
@@ -72,6 +73,11 @@ bool SimProcess::stop() {
 
 QString SimProcess::baseAddress() const {
   return QString("127.0.0.1:%1").arg(m_port);
+}
+
+QByteArray SimProcess::accessLog() const {
+  QFile file(m_dir.filePath("access.log"));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString SimProcess::cardDir() const {

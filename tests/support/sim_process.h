@@ -28,6 +28,9 @@ public:
   QString user() const;
   QString password() const;
   QString errorText() const { return m_error; }
+  // The access log so far. The lines a request's handling writes (a restart, a fault) are
+  // there as soon as its answer has arrived; the line with its status may come later.
+  QByteArray accessLog() const;
 
 private:
   QString argValue(const QString& name, const QString& fallback) const;
