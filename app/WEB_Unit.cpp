@@ -54,6 +54,7 @@ void TForm1::GradientLabel1Click() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  m_closing = true; // a preview waiting inside a handler ends without further questions
   FormClose();
   event->accept();
 }

@@ -105,6 +105,8 @@ public:
   void WebCopy1FileDone(int copyId, int idx);
   void WebCopy1CopyDone(int copyId, const sdcb::WebCopyResult& result);
   void WebCopy1CopyCancel(int copyId);
+  void Play_AdvGlowButtonClick();
+  void Next_AdvGlowButtonClick();
   // Server commands.
   void Reboot_AdvGlowButtonClick();
   void AdvGlowButton1Click();
@@ -138,7 +140,24 @@ private:
                    std::function<void(const QByteArray&)> done);
   void updateTransferButtons();
 
+  // One preview fetch through the downloader into the preview file of the mode.
+  struct PreviewFetch {
+    bool ok = false;
+    bool cancelled = false;
+    QString name;   // the entry's file name, for messages
+    QString reason; // why it failed
+  };
+  // Fetches item row and waits, the window usable, until this very copy has ended.
+  PreviewFetch fetchPreview(int row, bool jpg);
+  // False, after telling the user once, when no preview file can be written beside the program.
+  bool previewFolderWritable();
+  // Shows the snapshot file in the picture view; false with why when it is no picture.
+  bool showSnapshot(const QString& path, QString* why);
+
   Services m_services;
+  bool m_previewRunning = false;
+  bool m_closing = false;
+  int m_listGeneration = 0; // counts the refills of the file list
   bool m_listingPending = false;
   int m_listingNavigation = 0;
   // Copies started by Download (not by the preview), whose failures are reported.

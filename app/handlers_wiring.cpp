@@ -9,6 +9,8 @@
 #include "platform/web_browser.h"
 #include "platform/web_copy.h"
 
+#include <QAbstractItemModel>
+
 using namespace sdcb;
 
 void TForm1::connectHandlers() {
@@ -30,5 +32,10 @@ void TForm1::connectHandlers() {
   connect(WebCopy1, &WebCopy::OnCopyCancel, this, &TForm1::WebCopy1CopyCancel);
   connect(Clear_AdvCheckBox, &HtmlCheckBox::clicked, this, &TForm1::Clear_AdvCheckBoxClick);
   connect(Reboot_AdvGlowButton, &GlowButton::clicked, this, &TForm1::Reboot_AdvGlowButtonClick);
+  connect(Play_AdvGlowButton, &GlowButton::clicked, this, &TForm1::Play_AdvGlowButtonClick);
+  connect(Next_AdvGlowButton, &GlowButton::clicked, this, &TForm1::Next_AdvGlowButtonClick);
+  // A running preview loop must learn that the list it walks has been replaced.
+  connect(HTMLCheckList1->model(), &QAbstractItemModel::modelReset, this,
+          [this] { ++m_listGeneration; });
   connect(AdvGlowButton1, &GlowButton::clicked, this, &TForm1::AdvGlowButton1Click);
 }

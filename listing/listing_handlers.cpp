@@ -115,6 +115,8 @@ void TForm1::AVIJPG_CheckboxClick() {
   const bool jpg = AVIJPG_Checkbox->isChecked();
   Play_AdvGlowButton->setText(jpg ? QStringLiteral("Show JPG") : QStringLiteral("Play AVI"));
   AVIJPG_Checkbox->setCaption(jpg ? QStringLiteral("JPG") : QStringLiteral("AVI"));
+  // The picture view belongs to JPG mode: "next" never fetches a recording as a snapshot.
+  ImageEnView1->hide();
   if (!Memo1->hasLines()) return;
   AdvProgress1->setPosition(0);
   HTMLCheckList1->clear();

@@ -17,6 +17,10 @@ void showErrorBox(QWidget* parent, const QString& text);
 // Closing the box counts as "Nein".
 bool askYesNo(QWidget* parent, const QString& title, const QString& text);
 
+// Question icon under the application's title, buttons "&Ja" (the default) and "Abbrechen";
+// true when the answer is "Ja". Closing the box counts as "Abbrechen".
+bool askYesCancel(QWidget* parent, const QString& text);
+
 // The text under the application's title with an OK button.
 void showMessage(QWidget* parent, const QString& text);
 

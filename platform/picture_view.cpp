@@ -36,6 +36,12 @@ bool PictureView::loadFile(const QString& path) {
   return !m_picture.isNull();
 }
 
+void PictureView::setPicture(const QImage& picture) {
+  m_picture = picture;
+  m_scaled = QPixmap();
+  update();
+}
+
 void PictureView::clearPicture() {
   m_picture = QImage();
   m_scaled = QPixmap();

@@ -15,6 +15,7 @@ public:
   // False, and an empty view, when the file cannot be read as a picture.
   bool loadFile(const QString& path);
   void clearPicture();
+  void setPicture(const QImage& picture);
   bool hasPicture() const { return !m_picture.isNull(); }
   QSize pictureSize() const { return m_picture.size(); }
 

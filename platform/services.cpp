@@ -13,6 +13,7 @@ Services realServices(QNetworkAccessManager* network, const QString& executableP
   services.network = network;
   services.confirm = &sdcb::askYesNo;
   services.errorBox = &sdcb::showErrorBox;
+  services.askContinue = &sdcb::askYesCancel;
   services.message = &sdcb::showMessage;
   services.chooseFolder = &sdcb::DirectoryEdit::defaultChooseFolder;
   services.openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };

@@ -18,6 +18,8 @@ struct Services {
   std::function<bool(QWidget*, const QString&, const QString&)> confirm;
   // The standard error box: error icon, application title, the text with its full stop.
   std::function<void(QWidget*, const QString&)> errorBox;
+  // "Go on?" with the buttons "&Ja" (the default) and "Abbrechen"; true for Ja. (parent, text)
+  std::function<bool(QWidget*, const QString&)> askContinue;
   // A plain message box. (parent, text)
   std::function<void(QWidget*, const QString&)> message;
   // The folder dialog; returns the chosen folder or an empty text. (parent, title, start folder)

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
+#include <QList>
 #include <QNetworkAccessManager>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -18,7 +19,12 @@ struct FormFixture {
   QStringList errors;
   QStringList messages;
   QStringList opened;
+  QList<QByteArray> openedContents; // the bytes of each opened file when it was opened
+  QStringList questions;            // "title: text" of every question asked
   bool confirmAnswer = true;
+  bool continueAnswer = true;
+  // What opening a file with its application gives back.
+  sdcb::ShellOpenResult openResult{QString(), 60'000};
   QDateTime now{QDate(2015, 4, 24), QTime(12, 0, 0)};
 
   // The executable's folder; a test may point it elsewhere before make().
@@ -31,14 +37,23 @@ struct FormFixture {
     Services s;
     s.executablePath = exePath();
     s.network = &network;
-    s.confirm = [this](QWidget*, const QString&, const QString&) { return confirmAnswer; };
+    s.confirm = [this](QWidget*, const QString& title, const QString& text) {
+      questions << title + QStringLiteral(": ") + text;
+      return confirmAnswer;
+    };
+    s.askContinue = [this](QWidget*, const QString& text) {
+      questions << text;
+      return continueAnswer;
+    };
     s.errorBox = [this](QWidget*, const QString& text) { errors << text; };
     s.message = [this](QWidget*, const QString& text) { messages << text; };
     s.chooseFolder = [](QWidget*, const QString&, const QString&) { return QString(); };
     s.openUrl = [this](const QString& url) { opened << url; };
     s.openFileAndWait = [this](const QString& file) {
       opened << file;
-      return sdcb::ShellOpenResult{QString(), 60'000};
+      QFile bytes(file);
+      openedContents << (bytes.open(QIODevice::ReadOnly) ? bytes.readAll() : QByteArray());
+      return openResult;
     };
     s.now = [this] { return now; };
     return s;
