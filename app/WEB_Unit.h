@@ -135,7 +135,7 @@ private:
   enum class CommandKind { Restart, SystemInfo };
   sdcb::WebBrowser* commandFetcher(CommandKind kind);
   // Sends one command to the server; done gets the reply when it has come. A failure is told in
-  // the error box, starting with failure. False when nothing could be sent.
+  // the error box, starting with failure, whose %1 names the server. False when nothing was sent.
   bool sendCommand(CommandKind kind, std::string_view path, const QString& failure,
                    std::function<void(const QByteArray&)> done);
   void updateTransferButtons();

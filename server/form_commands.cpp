@@ -46,7 +46,8 @@ bool TForm1::sendCommand(CommandKind kind, std::string_view path, const QString&
                                                 User_AdvEdit->text().toUtf8().toStdString(),
                                                 PW_AdvEdit->text().toUtf8().toStdString(), path);
   if (!command.error.empty()) {
-    showError(QStringLiteral("%1: %2").arg(failure, fromUtf8(command.error)));
+    showError(QStringLiteral("%1: %2").arg(failure.arg(QStringLiteral("the server")),
+                                           fromUtf8(command.error)));
     return false;
   }
   State.RequestUrl = QString::fromStdString(command.url);
@@ -63,7 +64,7 @@ bool TForm1::sendCommand(CommandKind kind, std::string_view path, const QString&
               QString why = fetcher->errorText();
               if (why.startsWith(QLatin1String("401")))
                 why += QStringLiteral(" (check the user name and password)");
-              showError(QStringLiteral("%1 of %2: %3").arg(failure, fetcher->lastOrigin(), why));
+              showError(QStringLiteral("%1: %2").arg(failure.arg(fetcher->lastOrigin()), why));
               return;
             }
             if (done) done(fetcher->documentSource());
@@ -74,15 +75,15 @@ bool TForm1::sendCommand(CommandKind kind, std::string_view path, const QString&
 void TForm1::Reboot_AdvGlowButtonClick() {
   // Nothing changes unless the user says yes; a sent restart changes nothing in the window.
   if (!m_services.confirm || !m_services.confirm(this, kConfirmTitle, kConfirmText)) return;
-  sendCommand(CommandKind::Restart, kRestartPath, QStringLiteral("The restart could not be sent"),
-              nullptr);
+  sendCommand(CommandKind::Restart, kRestartPath,
+              QStringLiteral("The restart of %1 could not be sent"), nullptr);
 }
 
 void TForm1::AdvGlowButton1Click() {
   ImageEnView1->hide();
   // The page goes to the memo only; the file list and the stored listing stay as they are.
   sendCommand(CommandKind::SystemInfo, kSystemInfoPath,
-              QStringLiteral("The system information could not be read"),
+              QStringLiteral("The system information of %1 could not be read"),
               [this](const QByteArray& page) {
                 const std::string_view body =
                     pageBody(std::string_view(page.constData(), std::size_t(page.size())));

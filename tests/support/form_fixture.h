@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 struct FormFixture {
@@ -23,8 +24,9 @@ struct FormFixture {
   QStringList questions;            // "title: text" of every question asked
   bool confirmAnswer = true;
   bool continueAnswer = true;
-  // What opening a file with its application gives back.
+  // What opening a file with its application gives back; onOpen runs while it "runs".
   sdcb::ShellOpenResult openResult{QString(), 60'000};
+  std::function<void(const QString&)> onOpen;
   QDateTime now{QDate(2015, 4, 24), QTime(12, 0, 0)};
 
   // The executable's folder; a test may point it elsewhere before make().
@@ -53,6 +55,7 @@ struct FormFixture {
       opened << file;
       QFile bytes(file);
       openedContents << (bytes.open(QIODevice::ReadOnly) ? bytes.readAll() : QByteArray());
+      if (onOpen) onOpen(file);
       return openResult;
     };
     s.now = [this] { return now; };

@@ -1,0 +1,137 @@
+// Restart and System Info in the real window against the simulated server.
+#include "support/form_fixture.h"
+#include "support/sim_process.h"
+#include "support/wait.h"
+
+#include "platform/check_list.h"
+#include "platform/glow_button.h"
+#include "platform/html_check_box.h"
+#include "platform/memo.h"
+#include "platform/picture_view.h"
+#include "selection/tick_rules.h"
+
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool isSnapshot(std::string_view entry) {
+  return entry.find("/snapshort/") != std::string_view::npos;
+}
+
+const char kConfirm[] = "Bestätigen: Das System jetzt neu starten, Dauer bis zu 60sec. ?";
+
+class CommandsWindow : public testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(sim.start()) << sim.errorText().toStdString(); }
+  void open(const QString& password) {
+    f.writeIni(QString("[IP_Cam]\nURL=%1\nUserName=%2\nPassword=%3\n")
+                   .arg(sim.baseAddress(), sim.user(), password)
+                   .toUtf8());
+    form = f.make();
+    form->show();
+  }
+  void checkSd() {
+    QTest::mouseClick(form->Show_AdvGlowButton, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return form->Reboot_AdvGlowButton->isEnabled(); }));
+  }
+  // Presses System Info and waits until the memo shows a page or an error is told.
+  void systemInfo() {
+    const qsizetype errorsBefore = f.errors.size();
+    form->Memo1->hide();
+    QTest::mouseClick(form->AdvGlowButton1, Qt::LeftButton);
+    ASSERT_TRUE(
+        waitFor([&] { return form->Memo1->isVisible() || f.errors.size() > errorsBefore; }));
+  }
+  int restarts() const { return int(sim.accessLog().count("restart requested")); }
+  int requestsOf(const QByteArray& path) const { return int(sim.accessLog().count(path)); }
+
+  SimProcess sim{{}, 60};
+  FormFixture f;
+  std::unique_ptr<TForm1> form;
+};
+
+TEST_F(CommandsWindow, SystemInfoShowsThePageWithoutTouchingTheList) {
+  open(sim.password());
+  // Before any listing: the page fills the memo, the list stays empty.
+  systemInfo();
+  ASSERT_TRUE(f.errors.isEmpty()) << f.errors.join("\n").toStdString();
+  const QString text = form->Memo1->toPlainText();
+  EXPECT_TRUE(text.contains("system.model=")) << text.toStdString();
+  EXPECT_FALSE(text.contains("var systeminfo")) << "the page's first line is not shown";
+  EXPECT_GT(text.count('\n'), 40);
+  EXPECT_EQ(form->HTMLCheckList1->count(), 0);
+  EXPECT_FALSE(form->Memo1->hasLines()) << "no listing page came from it";
+
+  // With a listing: list, ticks, count and the stored page stay; the mode switch still works.
+  checkSd();
+  const int listed = form->HTMLCheckList1->count();
+  ASSERT_GT(listed, 1);
+  QTest::mouseClick(form->SelectAll_CheckBox, Qt::LeftButton, {}, QPoint(6, 10));
+  const QString caption = form->SelectAll_CheckBox->caption();
+  const std::string page(form->Memo1->pageBody());
+  systemInfo();
+  EXPECT_TRUE(form->Memo1->toPlainText().contains("system.model="));
+  EXPECT_GT(form->Memo1->verticalScrollBar()->maximum(), 0) << "a long page can be scrolled";
+  EXPECT_EQ(form->HTMLCheckList1->count(), listed);
+  EXPECT_TRUE(sdcb::anyTicked(form->HTMLCheckList1->ticks()));
+  EXPECT_TRUE(form->Download_AdvGlowButton->isEnabled());
+  EXPECT_EQ(form->SelectAll_CheckBox->caption(), caption);
+  EXPECT_EQ(std::string(form->Memo1->pageBody()), page);
+  QTest::mouseClick(form->AVIJPG_Checkbox, Qt::LeftButton, {}, QPoint(6, 10));
+  ASSERT_GT(form->HTMLCheckList1->count(), 0);
+  EXPECT_TRUE(isSnapshot(form->HTMLCheckList1->texts()[0])) << "the snapshots of the same page";
+}
+
+TEST_F(CommandsWindow, AFailedSystemInfoIsToldLikeAFailedListing) {
+  open("wrong");
+  systemInfo();
+  ASSERT_EQ(f.errors.size(), 1);
+  EXPECT_TRUE(f.errors[0].startsWith("The system information of http://" + sim.baseAddress() +
+                                     " could not be read: 401"))
+      << f.errors[0].toStdString();
+  EXPECT_TRUE(f.errors[0].contains("401")) << f.errors[0].toStdString();
+  EXPECT_FALSE(f.errors[0].contains("wrong"));
+  EXPECT_FALSE(form->Memo1->isVisible());
+}
+
+TEST_F(CommandsWindow, RestartIsSentOnlyAfterJaAndChangesNothingElse) {
+  open(sim.password());
+  checkSd();
+  QTest::mouseClick(form->AVIJPG_Checkbox, Qt::LeftButton, {}, QPoint(6, 10));
+  ASSERT_GT(form->HTMLCheckList1->count(), 0);
+  ASSERT_TRUE(isSnapshot(form->HTMLCheckList1->texts()[0]));
+
+  f.confirmAnswer = false;
+  QTest::mouseClick(form->Reboot_AdvGlowButton, Qt::LeftButton);
+  EXPECT_EQ(f.questions, QStringList{QString::fromUtf8(kConfirm)});
+  QTest::qWait(200);
+  EXPECT_EQ(restarts(), 0);
+  // The stored page is still there: the mode switch lists the recordings of the same page.
+  QTest::mouseClick(form->AVIJPG_Checkbox, Qt::LeftButton, {}, QPoint(6, 10));
+  ASSERT_GT(form->HTMLCheckList1->count(), 0);
+  EXPECT_FALSE(isSnapshot(form->HTMLCheckList1->texts()[0]));
+  const int recordings = form->HTMLCheckList1->count();
+
+  f.confirmAnswer = true;
+  QTest::mouseClick(form->Reboot_AdvGlowButton, Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return restarts() == 1; }));
+  QTest::qWait(100);
+  EXPECT_TRUE(f.errors.isEmpty()) << f.errors.join("\n").toStdString();
+  EXPECT_EQ(form->HTMLCheckList1->count(), recordings);
+  EXPECT_FALSE(form->Memo1->isVisible());
+  EXPECT_TRUE(form->Memo1->hasLines());
+}
+
+TEST_F(CommandsWindow, AFailedRestartIsTold) {
+  open(sim.password());
+  ASSERT_TRUE(sim.stop());
+  QTest::mouseClick(form->Reboot_AdvGlowButton, Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return !f.errors.isEmpty(); }));
+  EXPECT_TRUE(
+      f.errors[0].startsWith("The restart of http://" + sim.baseAddress() + " could not be sent:"))
+      << f.errors[0].toStdString();
+}
+
+} // namespace
