@@ -15,13 +15,31 @@
 #include "server/request_url.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
+
+#include <thread>
 
 using namespace sdcb;
 
 namespace {
 std::string utf8(const QString& text) {
   return text.toUtf8().toStdString();
+}
+
+// Runs work on a thread of its own while the window goes on painting and answering its timers
+// and sockets. The user's input waits until the work is done, so that nothing the user does can
+// change what the work reads meanwhile.
+template <class Work> auto offWindowThread(Work work) -> decltype(work()) {
+  decltype(work()) result;
+  QEventLoop wait;
+  std::thread worker([&] {
+    result = work();
+    QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  wait.exec(QEventLoop::ExcludeUserInputEvents);
+  worker.join();
+  return result;
 }
 } // namespace
 
@@ -93,8 +111,11 @@ bool TForm1::ParseListing(bool storageRule) {
   const std::array<bool, 4> cameras = {Cam0_CheckBox->isChecked(), Cam1_CheckBox->isChecked(),
                                        Cam2_CheckBox->isChecked(), Cam3_CheckBox->isChecked()};
   const QByteArray label = Label1->text().toLatin1();
-  ListingResult result = parseListing(Memo1->pageBody(), mode, cameras, storageRule,
-                                      std::string(label.constData(), std::size_t(label.size())));
+  // A page of a million lines takes a good part of a second to walk: not on the window thread.
+  ListingResult result = offWindowThread([&, body = Memo1->pageBody()] {
+    return parseListing(body, mode, cameras, storageRule,
+                        std::string(label.constData(), std::size_t(label.size())));
+  });
   HTMLCheckList1->setItems(std::move(result.entries));
   // A refilled list has nothing ticked: the boxes and buttons that speak of ticks say so.
   SelectAll_CheckBox->setChecked(false);
