@@ -6,6 +6,8 @@ pkgs=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libglib2.0-dev l
   fonts-dejavu-core libgl-dev openbox x11vnc iproute2)
 # The MIME database: a file's type by its name, to find its default application.
 pkgs+=(shared-mime-info)
+# Reads the clipboard in the end-to-end tests: the text a user copies out of the window.
+pkgs+=(xclip)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
