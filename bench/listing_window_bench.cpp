@@ -85,7 +85,8 @@ double runCurl(const QString& curl, const SimProcess& sim, qint64* bytes = nullp
 
 struct ClickRun {
   double seconds = 0;
-  double longestGapMs = 0; // the longest time the window's event loop did not turn
+  double fetchedSeconds = 0; // when the page had come, before it was read
+  double longestGapMs = 0;   // the longest time the window's event loop did not turn
   bool finished = false;
 };
 
@@ -110,12 +111,21 @@ ClickRun runClick(TForm1& form, QStringList& errors) {
   });
   QTimer::singleShot(120'000, &loop, &QEventLoop::quit);
 
+  const auto fetched = QObject::connect(form.WebBrowser1, &sdcb::WebBrowser::ProgressChange, &loop,
+                                        [&](int progress, int max) {
+                                          // The completion report runs the window's own
+                                          // handler first: the last report before it tells
+                                          // when the bytes were in.
+                                          if (progress < max)
+                                            run.fetchedSeconds = clock.nsecsElapsed() / 1e9;
+                                        });
   clock.start();
   QTest::mouseClick(form.Show_AdvGlowButton, Qt::LeftButton);
   sinceTick.start();
   tick.start(1);
   loop.exec();
   run.seconds = clock.nsecsElapsed() / 1e9;
+  QObject::disconnect(fetched);
   run.finished = listingEnded(form) && errors.size() == errorsBefore;
   return run;
 }
@@ -170,8 +180,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "run %d: curl failed\n", run);
       return 1;
     }
-    std::printf("run %d: window %.3f s, curl %.3f s, %d items, longest pause %.1f ms\n", run,
-                click.seconds, curlSeconds, form->HTMLCheckList1->count(), click.longestGapMs);
+    std::printf("run %d: window %.3f s (page in after %.3f s), curl %.3f s, %d items, longest "
+                "pause %.1f ms\n",
+                run, click.seconds, click.fetchedSeconds, curlSeconds,
+                form->HTMLCheckList1->count(), click.longestGapMs);
     longestGap = std::max(longestGap, click.longestGapMs);
     ours.push_back(click.seconds);
     theirs.push_back(curlSeconds);

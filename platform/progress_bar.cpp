@@ -13,7 +13,11 @@ ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
 }
 
 void ProgressBar::setPosition(int position) {
+  // QProgressBar repaints at once on every visible step; with updates held back for the moment
+  // the steps of a fast transfer share one paint at the next turn of the event loop.
+  setUpdatesEnabled(false);
   setValue(std::clamp(position, 0, kMaximum));
+  setUpdatesEnabled(true);
 }
 
 QColor ProgressBar::barColor() {
