@@ -38,6 +38,91 @@ std::string encodeValue(const QString& text) {
   return text.toUtf8().toStdString();
 }
 
+// One key with its control: how the value the key shows goes into the control (present: the file
+// holds the key), and what the control gives to write back.
+struct KeyBinding {
+  const SettingsKey& key;
+  void (*read)(TForm1& form, const std::string& shown, bool present);
+  std::string (*write)(const TForm1& form);
+};
+
+template <auto control> void readText(TForm1& form, const std::string& shown, bool) {
+  (form.*control)->setText(decodeValue(shown));
+}
+template <auto control> std::string writeText(const TForm1& form) {
+  return encodeValue((form.*control)->text());
+}
+template <auto control> void readBoolean(TForm1& form, const std::string& shown, bool) {
+  (form.*control)->setChecked(parseProfileNumber(shown).value_or(0) != 0);
+}
+template <auto control> std::string writeBoolean(const TForm1& form) {
+  return sdcb::writeBoolean((form.*control)->isChecked());
+}
+template <auto control> void readDate(TForm1& form, const std::string& shown, bool) {
+  if (const auto day = parseDateText(shown)) (form.*control)->setDateKeepTime(toQDate(*day));
+}
+template <auto control> std::string writeDate(const TForm1& form) {
+  return formatDateText(toDay((form.*control)->date()));
+}
+
+template <auto control> constexpr KeyBinding text(std::string_view name) {
+  return {settingsKey(name, KeyType::Text), &readText<control>, &writeText<control>};
+}
+template <auto control> constexpr KeyBinding boolean(std::string_view name) {
+  return {settingsKey(name, KeyType::Boolean), &readBoolean<control>, &writeBoolean<control>};
+}
+template <auto control> constexpr KeyBinding date(std::string_view name) {
+  return {settingsKey(name, KeyType::Date), &readDate<control>, &writeDate<control>};
+}
+
+// The keys in the order of the file, each with its control.
+constexpr KeyBinding kBindings[] = {
+    text<&TForm1::IPURL_AdvEdit>("URL"),
+    text<&TForm1::User_AdvEdit>("UserName"),
+    text<&TForm1::PW_AdvEdit>("Password"),
+    {settingsKey("Directory", KeyType::Text),
+     [](TForm1& form, const std::string& shown, bool present) {
+       // Missing, it is the executable's folder.
+       form.AdvDirectoryEdit1->setText(
+           present ? decodeValue(shown)
+                   : QFileInfo(form.services().executablePath).absolutePath() + QLatin1Char('/'));
+     },
+     &writeText<&TForm1::AdvDirectoryEdit1>},
+    boolean<&TForm1::Auto_save_checkbox>("Last_Day"),
+    boolean<&TForm1::Close_CheckBox>("Auto_Close"),
+    boolean<&TForm1::Clear_AdvCheckBox>("Auto_Clear"),
+    {settingsKey("Clear", KeyType::Integer),
+     [](TForm1& form, const std::string& shown, bool) {
+       form.Clear_AdvSpinEdit->setValue(int(parseProfileNumber(shown).value_or(0)));
+     },
+     [](const TForm1& form) { return writeInteger(form.Clear_AdvSpinEdit->value()); }},
+    {settingsKey("AVIJPG", KeyType::Boolean),
+     [](TForm1& form, const std::string& shown, bool present) {
+       readBoolean<&TForm1::AVIJPG_Checkbox>(form, shown, present);
+       form.AVIJPG_CheckboxClick(); // the captions follow the mode as soon as it is read
+     },
+     &writeBoolean<&TForm1::AVIJPG_Checkbox>},
+    boolean<&TForm1::Cam0_CheckBox>("Cam0"),
+    boolean<&TForm1::Cam1_CheckBox>("Cam1"),
+    boolean<&TForm1::Cam2_CheckBox>("Cam2"),
+    boolean<&TForm1::Cam3_CheckBox>("Cam3"),
+    date<&TForm1::Ab_Date>("Ab_Date"),
+    date<&TForm1::Bis_Date>("Bis_Date"),
+};
+
+// Every key once: none is left unread or unsaved.
+constexpr bool bindsEveryKeyOnce() {
+  if (std::size(kBindings) != kSettingsKeys.size()) return false;
+  for (const SettingsKey& key : kSettingsKeys) {
+    int count = 0;
+    for (const KeyBinding& binding : kBindings)
+      if (&binding.key == &key) ++count;
+    if (count != 1) return false;
+  }
+  return true;
+}
+static_assert(bindsEveryKeyOnce());
+
 } // namespace
 
 void TForm1::RW_Ini(bool read_ini) {
@@ -52,67 +137,13 @@ void TForm1::RW_Ini(bool read_ini) {
   IniFile settings(IniProfile(file.exists ? file.bytes : std::string()));
   State.SettingsFile = &settings;
   IniProfile& profile = settings.profile;
-  const std::string_view section = kSettingsSection;
 
-  HtmlCheckBox* const booleans[] = {
-      Auto_save_checkbox, Close_CheckBox, Clear_AdvCheckBox, nullptr,      AVIJPG_Checkbox,
-      Cam0_CheckBox,      Cam1_CheckBox,  Cam2_CheckBox,     Cam3_CheckBox};
-  EditBox* const texts[] = {IPURL_AdvEdit, User_AdvEdit, PW_AdvEdit, AdvDirectoryEdit1};
-  DatePicker* const dates[] = {Ab_Date, Bis_Date};
-
-  const auto& keys = settingsKeys();
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    const SettingsKey& key = keys[i];
+  for (const KeyBinding& binding : kBindings) {
     if (read_ini) {
-      const std::optional<std::string> value = profile.read(section, key.name);
-      switch (key.type) {
-      case KeyType::Text: {
-        QString text;
-        if (value)
-          text = decodeValue(*value);
-        else if (i == 3) // Directory: the executable's folder
-          text = QFileInfo(m_services.executablePath).absolutePath() + QLatin1Char('/');
-        else
-          text = QString::fromUtf8(key.defaultValue.data(), qsizetype(key.defaultValue.size()));
-        texts[i]->setText(text);
-        break;
-      }
-      case KeyType::Boolean: {
-        const bool fallback = key.defaultValue == "1";
-        booleans[i - 4]->setChecked(readBoolean(value, fallback));
-        if (booleans[i - 4] == AVIJPG_Checkbox) AVIJPG_CheckboxClick();
-        break;
-      }
-      case KeyType::Integer: {
-        const int fallback = int(parseProfileNumber(key.defaultValue).value_or(0));
-        Clear_AdvSpinEdit->setValue(clampClearDays(readInteger(value, fallback)));
-        break;
-      }
-      case KeyType::Date: {
-        // A value that is no date falls back to the key's default; the other keys still count.
-        auto day = value ? parseDateText(*value) : std::nullopt;
-        if (!day) day = parseDateText(key.defaultValue);
-        if (day) dates[i - 13]->setDateKeepTime(toQDate(*day));
-        break;
-      }
-      }
+      const std::optional<std::string> value = profile.read(kSettingsSection, binding.key.name);
+      binding.read(*this, shownValue(binding.key, value), value.has_value());
     } else {
-      std::string value;
-      switch (key.type) {
-      case KeyType::Text:
-        value = encodeValue(texts[i]->text());
-        break;
-      case KeyType::Boolean:
-        value = writeBoolean(booleans[i - 4]->isChecked());
-        break;
-      case KeyType::Integer:
-        value = writeInteger(Clear_AdvSpinEdit->value());
-        break;
-      case KeyType::Date:
-        value = formatDateText(toDay(dates[i - 13]->date()));
-        break;
-      }
-      profile.write(section, key.name, value);
+      profile.write(kSettingsSection, binding.key.name, binding.write(*this));
     }
   }
 
