@@ -18,7 +18,7 @@
 using namespace sdcb;
 
 // The settings pass holds its file object here while it runs.
-class IniFile {
+class sdcb::IniFile {
 public:
   explicit IniFile(IniProfile profile) : profile(std::move(profile)) {}
   IniProfile profile;
