@@ -1,6 +1,7 @@
 #include "app/settings_rules.h"
 
 #include "app/date_text.h"
+#include "housekeeping/auto_clear.h"
 
 #include <algorithm>
 #include <charconv>
@@ -54,7 +55,7 @@ int readInteger(const std::optional<std::string>& value, int fallback) {
 }
 
 int clampClearDays(long long days) {
-  return static_cast<int>(std::clamp<long long>(days, 1, 365));
+  return static_cast<int>(std::clamp<long long>(days, kMinClearDays, kMaxClearDays));
 }
 
 std::string writeBoolean(bool value) {

@@ -60,7 +60,7 @@ bool readBoolean(const std::optional<std::string>& value, bool fallback);
 // Missing, empty or non-numeric values give the fallback; numbers beyond int are held at its
 // limits so that a later range check still sees them as too small or too large.
 int readInteger(const std::optional<std::string>& value, int fallback);
-// The age in days of the folder auto-clear looks for: 1 to 365.
+// The age in days of the folder auto-clear looks for, held within its limits.
 int clampClearDays(long long days);
 
 std::string writeBoolean(bool value);
