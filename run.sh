@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
 build=build-release
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSDCB_BENCH=OFF >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSDCB_BENCH=OFF -DSDCB_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target SDCardBrowser videoserver-sim
 
 exe="$build/app/SDCardBrowser"

@@ -11,7 +11,7 @@
 #include <QMouseEvent>
 #include <QUrl>
 
-TForm1::TForm1(Services services, QWidget* parent)
+TForm1::TForm1(sdcb::Services services, QWidget* parent)
     : QWidget(parent), m_services(std::move(services)) {
   Q_INIT_RESOURCE(app);
   setObjectName(QStringLiteral("Form1"));

@@ -36,7 +36,7 @@ struct WebCopyResult;
 class TForm1 : public QWidget {
   Q_OBJECT
 public:
-  explicit TForm1(Services services, QWidget* parent = nullptr);
+  explicit TForm1(sdcb::Services services, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // Server and account fields.
@@ -80,7 +80,7 @@ public:
   // The downloader.
   sdcb::WebCopy* WebCopy1 = nullptr;
 
-  SharedState State;
+  sdcb::SharedState State;
 
   // Start-up, shutdown and the window's own surface.
   void FormCreate();
@@ -115,7 +115,7 @@ public:
 
   // Where the settings live: beside the executable, extension ".ini".
   QString settingsPath() const;
-  const Services& services() const { return m_services; }
+  const sdcb::Services& services() const { return m_services; }
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -154,7 +154,7 @@ private:
   // Shows the snapshot file in the picture view; false with why when it is no picture.
   bool showSnapshot(const QString& path, QString* why);
 
-  Services m_services;
+  sdcb::Services m_services;
   bool m_previewRunning = false;
   bool m_closing = false;
   int m_listGeneration = 0; // counts the refills of the file list

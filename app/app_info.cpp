@@ -2,6 +2,6 @@
 
 namespace sdcb {
 std::string_view windowTitle() {
-  return "SD Card Browser 1.0.0";
+  return "SD Card Browser " SDCB_VERSION;
 }
 } // namespace sdcb

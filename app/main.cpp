@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(
       QString::fromLatin1(title.data(), qsizetype(title.size())));
   QNetworkAccessManager network;
-  TForm1 form(realServices(&network, QCoreApplication::applicationFilePath()));
+  TForm1 form(sdcb::realServices(&network, QCoreApplication::applicationFilePath()));
   if (const QScreen* screen = form.screen())
     form.move(screen->availableGeometry().center() - form.rect().center());
   form.show();

@@ -1,6 +1,7 @@
 #include "app/settings_rules.h"
 
 #include "app/date_text.h"
+#include "housekeeping/auto_clear.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,24 +10,7 @@
 namespace sdcb {
 
 const std::array<SettingsKey, 15>& settingsKeys() {
-  static constexpr std::array<SettingsKey, 15> keys{{
-      {"URL", KeyType::Text, "192.168.0.100"},
-      {"UserName", KeyType::Text, "admin"},
-      {"Password", KeyType::Text, "hvrmwqz4"},
-      {"Directory", KeyType::Text, ""},
-      {"Last_Day", KeyType::Boolean, "0"},
-      {"Auto_Close", KeyType::Boolean, "0"},
-      {"Auto_Clear", KeyType::Boolean, "0"},
-      {"Clear", KeyType::Integer, "5"},
-      {"AVIJPG", KeyType::Boolean, "0"},
-      {"Cam0", KeyType::Boolean, "1"},
-      {"Cam1", KeyType::Boolean, "1"},
-      {"Cam2", KeyType::Boolean, "1"},
-      {"Cam3", KeyType::Boolean, "1"},
-      {"Ab_Date", KeyType::Date, "2015_01_01"},
-      {"Bis_Date", KeyType::Date, "2015_02_01"},
-  }};
-  return keys;
+  return kSettingsKeys;
 }
 
 std::optional<long long> parseProfileNumber(std::string_view value) {
@@ -70,14 +54,8 @@ int readInteger(const std::optional<std::string>& value, int fallback) {
                                                 std::numeric_limits<int>::max()));
 }
 
-std::chrono::year_month_day readDate(const std::optional<std::string>& value,
-                                     std::chrono::year_month_day fallback) {
-  if (!value) return fallback;
-  return parseDateText(*value).value_or(fallback);
-}
-
 int clampClearDays(long long days) {
-  return static_cast<int>(std::clamp<long long>(days, 1, 365));
+  return static_cast<int>(std::clamp<long long>(days, kMinClearDays, kMaxClearDays));
 }
 
 std::string writeBoolean(bool value) {
@@ -86,6 +64,25 @@ std::string writeBoolean(bool value) {
 
 std::string writeInteger(long long value) {
   return std::to_string(value);
+}
+
+std::string shownValue(const SettingsKey& key, const std::optional<std::string>& value) {
+  switch (key.type) {
+  case KeyType::Text:
+    return value.value_or(std::string(key.defaultValue));
+  case KeyType::Boolean:
+    return writeBoolean(readBoolean(value, parseProfileNumber(key.defaultValue).value_or(0) != 0));
+  case KeyType::Integer:
+    return writeInteger(clampClearDays(
+        readInteger(value, static_cast<int>(parseProfileNumber(key.defaultValue).value_or(0)))));
+  case KeyType::Date: {
+    // A value that is no date falls back to the key's default.
+    auto day = value ? parseDateText(*value) : std::nullopt;
+    if (!day) day = parseDateText(key.defaultValue);
+    return day ? formatDateText(*day) : std::string();
+  }
+  }
+  return {};
 }
 
 } // namespace sdcb

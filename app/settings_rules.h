@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -20,8 +21,35 @@ struct SettingsKey {
   std::string_view defaultValue;
 };
 
-// The fifteen keys in the order in which they are read and written.
+// The fifteen keys, listed in the order in which the window writes them; the window binds each
+// to its control by name.
+inline constexpr std::array<SettingsKey, 15> kSettingsKeys{{
+    {"URL", KeyType::Text, "192.168.0.100"},
+    {"UserName", KeyType::Text, "admin"},
+    {"Password", KeyType::Text, "hvrmwqz4"},
+    {"Directory", KeyType::Text, ""},
+    {"Last_Day", KeyType::Boolean, "0"},
+    {"Auto_Close", KeyType::Boolean, "0"},
+    {"Auto_Clear", KeyType::Boolean, "0"},
+    {"Clear", KeyType::Integer, "5"},
+    {"AVIJPG", KeyType::Boolean, "0"},
+    {"Cam0", KeyType::Boolean, "1"},
+    {"Cam1", KeyType::Boolean, "1"},
+    {"Cam2", KeyType::Boolean, "1"},
+    {"Cam3", KeyType::Boolean, "1"},
+    {"Ab_Date", KeyType::Date, "2015_01_01"},
+    {"Bis_Date", KeyType::Date, "2015_02_01"},
+}};
+
 const std::array<SettingsKey, 15>& settingsKeys();
+
+// The key of that name and type. Used where a constant is needed, a name that is no key of that
+// type does not compile.
+constexpr const SettingsKey& settingsKey(std::string_view name, KeyType type) {
+  for (const SettingsKey& key : kSettingsKeys)
+    if (key.name == name && key.type == type) return key;
+  throw std::invalid_argument("no settings key of that name and type");
+}
 
 // A whole value as a number: an optional sign, then decimal digits or "0x"/"0X" and hexadecimal
 // digits. Anything else, the empty text or a number beyond long long gives nullopt.
@@ -32,14 +60,16 @@ bool readBoolean(const std::optional<std::string>& value, bool fallback);
 // Missing, empty or non-numeric values give the fallback; numbers beyond int are held at its
 // limits so that a later range check still sees them as too small or too large.
 int readInteger(const std::optional<std::string>& value, int fallback);
-// A value that is missing or no date in the date text form gives the fallback.
-std::chrono::year_month_day readDate(const std::optional<std::string>& value,
-                                     std::chrono::year_month_day fallback);
-
-// The age in days of the folder auto-clear looks for: 1 to 365.
+// The age in days of the folder auto-clear looks for, held within its limits.
 int clampClearDays(long long days);
 
 std::string writeBoolean(bool value);
 std::string writeInteger(long long value);
+
+// What a control shows after reading key, whose value in the file is value (nullopt: missing),
+// in the form in which it is written back: a usable value as its type reads it (the age in days
+// held within its limits), else the key's default. Text is the value's bytes as they stand,
+// present but empty included; a date is empty only when neither value nor default is a date.
+std::string shownValue(const SettingsKey& key, const std::optional<std::string>& value);
 
 } // namespace sdcb

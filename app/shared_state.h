@@ -2,6 +2,8 @@
 // State that the window's handlers pass to one another; one value owned by the window.
 #include <QString>
 
+namespace sdcb {
+
 class IniFile;
 
 struct SharedState {
@@ -15,3 +17,5 @@ struct SharedState {
   QString ClearStamp;
   IniFile* SettingsFile = nullptr; // only while one settings pass runs
 };
+
+} // namespace sdcb

@@ -6,6 +6,10 @@
 
 namespace sdcb {
 
+// The age in days of the folder auto-clear looks for.
+inline constexpr int kMinClearDays = 1;
+inline constexpr int kMaxClearDays = 365;
+
 // The dated folder's name: yyyyMMdd (14 April 2015 is "20150414").
 std::string dayStamp(std::chrono::year_month_day day);
 

@@ -3,6 +3,7 @@
 // another on the event loop, streaming each into a temp file that is put in place when complete.
 #include "platform/copy_dialog.h"
 #include "platform/part_file.h"
+#include "platform/stall_timeout.h"
 #include "transfer/target_name.h"
 
 #include <QElapsedTimer>
@@ -52,7 +53,7 @@ struct CopySettings {
   QString agent;
   WebCopyTexts texts;
   bool showDialog = true;
-  int stallTimeoutMs = 60'000;
+  int stallTimeoutMs = kDefaultStallTimeoutMs;
   // Not empty: a name from an address must end in it (any letter case).
   QString requiredExtension;
   // Files a name from an address may never replace, however the download folder is written.

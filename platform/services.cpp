@@ -7,17 +7,21 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+namespace sdcb {
+
 Services realServices(QNetworkAccessManager* network, const QString& executablePath) {
   Services services;
   services.executablePath = executablePath;
   services.network = network;
-  services.confirm = &sdcb::askYesNo;
-  services.errorBox = &sdcb::showErrorBox;
-  services.askContinue = &sdcb::askYesCancel;
-  services.message = &sdcb::showMessage;
-  services.chooseFolder = &sdcb::DirectoryEdit::defaultChooseFolder;
+  services.confirm = &askYesNo;
+  services.errorBox = &showErrorBox;
+  services.askContinue = &askYesCancel;
+  services.message = &showMessage;
+  services.chooseFolder = &DirectoryEdit::defaultChooseFolder;
   services.openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
-  services.openFileAndWait = &sdcb::openFileAndWait;
+  services.openFileAndWait = &openFileAndWait;
   services.now = [] { return QDateTime::currentDateTime(); };
   return services;
 }
+
+} // namespace sdcb

@@ -9,6 +9,8 @@
 class QNetworkAccessManager;
 class QWidget;
 
+namespace sdcb {
+
 struct Services {
   // Full path of the executable: the settings file and the preview files are derived from it.
   QString executablePath;
@@ -28,10 +30,12 @@ struct Services {
   std::function<void(const QString&)> openUrl;
   // Opens a file with its associated program and waits for it without freezing the window;
   // an empty error on success, else what went wrong.
-  std::function<sdcb::ShellOpenResult(const QString&)> openFileAndWait;
+  std::function<ShellOpenResult(const QString&)> openFileAndWait;
   // The current local date and time.
   std::function<QDateTime()> now;
 };
 
 // The real services for the program.
 Services realServices(QNetworkAccessManager* network, const QString& executablePath);
+
+} // namespace sdcb

@@ -1,5 +1,7 @@
 #pragma once
 // A number box whose limits always hold, whether the number is typed, stepped or set.
+#include "housekeeping/auto_clear.h"
+
 #include <QSpinBox>
 
 namespace sdcb {
@@ -7,12 +9,11 @@ namespace sdcb {
 class SpinEdit : public QSpinBox {
   Q_OBJECT
 public:
-  static constexpr int kMinimum = 1;
-  static constexpr int kMaximum = 365;
+  // The window's only number box holds the age in days of the folder auto-clear looks for.
+  static constexpr int kMinimum = kMinClearDays;
+  static constexpr int kMaximum = kMaxClearDays;
 
   explicit SpinEdit(QWidget* parent = nullptr);
-
-  int Value() const { return value(); }
 };
 
 } // namespace sdcb

@@ -2,6 +2,8 @@
 // The page fetcher that stands in for the hidden embedded browser: a blank widget that fetches
 // one page at a time and reports its progress, then hands back the page's source as the server
 // sent it.
+#include "platform/stall_timeout.h"
+
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
@@ -22,7 +24,6 @@ public:
   // kProgressMax) once the page is complete or has failed.
   static constexpr int kProgressMax = 1000;
   static constexpr qint64 kDefaultMaxPageBytes = 64 * 1024 * 1024;
-  static constexpr int kDefaultStallTimeoutMs = 60'000;
   static constexpr int kDefaultDeadlineMs = 10 * 60'000;
 
   explicit WebBrowser(QNetworkAccessManager* network, QWidget* parent = nullptr);

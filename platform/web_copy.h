@@ -4,6 +4,7 @@
 // own that runs on the event loop; copies started while others run do not disturb them.
 #include "platform/copy_dialog.h"
 #include "platform/copy_job.h"
+#include "platform/stall_timeout.h"
 
 #include <QHash>
 #include <QList>
@@ -34,7 +35,8 @@ public:
   // Files no name from an address may replace (the program's own); compared as resolved paths.
   QStringList ProtectedPaths;
 
-  // A transfer that receives nothing for this long fails; 0 or less: never. Default 60 s.
+  // A transfer that receives nothing for this long fails; 0 or less: never. Default:
+  // kDefaultStallTimeoutMs.
   void setStallTimeoutMs(int ms) { m_stallTimeoutMs = ms; }
   int stallTimeoutMs() const { return m_stallTimeoutMs; }
 
@@ -53,7 +55,7 @@ signals:
 
 private:
   QNetworkAccessManager* m_network;
-  int m_stallTimeoutMs = 60'000;
+  int m_stallTimeoutMs = kDefaultStallTimeoutMs;
   int m_nextId = 1;
   QHash<int, CopyJob*> m_running;
 };

@@ -47,6 +47,7 @@ struct UserInfoSplit {
 // The user information runs from a leading "http://" or "https://" (any case) to the last "@"
 // of the address, since command paths never hold "@" but a password may; the user name ends at
 // its first ":". An address without both is returned unchanged with hadUserInfo false.
+// Only the page fetcher stand-in (platform/web_browser) uses this; the window never calls it.
 UserInfoSplit splitUserInfo(std::string_view address);
 
 } // namespace sdcb

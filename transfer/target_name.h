@@ -1,5 +1,6 @@
 #pragma once
-
+// Download target names. Apart from lastSegment, which the preview uses too, these rules serve
+// only the downloader stand-in (platform/copy_job); they live here, without Qt, to be tested alone.
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -1,5 +1,6 @@
 #pragma once
-
+// The progress dialog's amounts, rates and durations. These rules serve only the downloader
+// stand-in's dialog (platform/copy_dialog); they live here, without Qt, to be tested alone.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -1,6 +1,8 @@
 // The window's start-up and close against the settings file beside the executable.
 #include "support/form_fixture.h"
 
+#include "app/app_version.h"
+
 #include "platform/check_list.h"
 #include "platform/date_picker.h"
 #include "platform/directory_edit.h"
@@ -50,7 +52,7 @@ TEST(FormStartup, WithoutASettingsFileShowsTheDefaultsAndWritesNothingUntilClose
   EXPECT_TRUE(form->AdvGlowButton1->isEnabled());
   EXPECT_TRUE(form->Memo1->isHidden());
   EXPECT_TRUE(form->ImageEnView1->isHidden());
-  EXPECT_EQ(form->windowTitle(), "SD Card Browser 1.0.0");
+  EXPECT_EQ(form->windowTitle(), "SD Card Browser " SDCB_VERSION);
   EXPECT_FALSE(f.iniExists());
   EXPECT_TRUE(f.errors.isEmpty());
 

@@ -18,21 +18,9 @@ const SettingsKey& keyNamed(std::string_view name) {
   throw std::out_of_range(std::string(name));
 }
 
-// What a control would show after reading `key` from the file, in the key's written form.
+// What a control shows after reading `key` from the file, in the key's written form.
 std::string readAsShown(const IniProfile& profile, const SettingsKey& key) {
-  const auto value = profile.read(kSettingsSection, key.name);
-  switch (key.type) {
-  case KeyType::Text:
-    return value.value_or(std::string(key.defaultValue));
-  case KeyType::Boolean:
-    return writeBoolean(readBoolean(value, *parseProfileNumber(key.defaultValue) != 0));
-  case KeyType::Integer:
-    return writeInteger(clampClearDays(
-        readInteger(value, static_cast<int>(*parseProfileNumber(key.defaultValue)))));
-  case KeyType::Date:
-    return formatDateText(readDate(value, *parseDateText(key.defaultValue)));
-  }
-  return {};
+  return shownValue(key, profile.read(kSettingsSection, key.name));
 }
 
 struct ReadCase {

@@ -18,7 +18,7 @@ TEST(SpinEditTest, ValueStaysWithinOneToThreeHundredSixtyFive) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.set);
     spin.setValue(c.set);
-    EXPECT_EQ(spin.Value(), c.expected);
+    EXPECT_EQ(spin.value(), c.expected);
   }
 }
 
@@ -26,16 +26,16 @@ TEST(SpinEditTest, TypingOrSteppingCannotLeaveTheLimits) {
   SpinEdit spin;
   spin.setValue(365);
   QTest::keyClick(&spin, Qt::Key_Up);
-  EXPECT_EQ(spin.Value(), 365);
+  EXPECT_EQ(spin.value(), 365);
   spin.setValue(1);
   QTest::keyClick(&spin, Qt::Key_Down);
-  EXPECT_EQ(spin.Value(), 1);
+  EXPECT_EQ(spin.value(), 1);
 
   spin.selectAll();
   QTest::keyClicks(&spin, QStringLiteral("999"));
   QTest::keyClick(&spin, Qt::Key_Return);
-  EXPECT_GE(spin.Value(), SpinEdit::kMinimum);
-  EXPECT_LE(spin.Value(), SpinEdit::kMaximum);
+  EXPECT_GE(spin.value(), SpinEdit::kMinimum);
+  EXPECT_LE(spin.value(), SpinEdit::kMaximum);
 }
 
 } // namespace

@@ -35,8 +35,8 @@ struct FormFixture {
   QString exePath() const { return home + QStringLiteral("/SDCardBrowser"); }
   QString iniPath() const { return home + QStringLiteral("/SDCardBrowser.ini"); }
 
-  Services services() {
-    Services s;
+  sdcb::Services services() {
+    sdcb::Services s;
     s.executablePath = exePath();
     s.network = &network;
     s.confirm = [this](QWidget*, const QString& title, const QString& text) {
