@@ -130,7 +130,7 @@ TEST_F(WebCopyTest, CancelDuringTheSecondOfThreeKeepsTheFirstAndFetchesNoMore) {
   Recorder rec(copy);
 
   const int id = copy.ThreadExecute();
-  ASSERT_TRUE(waitUntil([&] {
+  ASSERT_TRUE(waitFor([&] {
     return rec.eventsOf(id).contains("file 0") && QFileInfo(tempFileOf(second)).size() > 0;
   }));
   const QList<QWidget*> dialogs = visibleDialogs();
@@ -654,11 +654,11 @@ TEST_F(WebCopyTest, TwoCopiesAtOnceKeepTheirOwnEventsAndFiles) {
   Recorder rec(copy);
   copy.Items = {item(avi[0], path("a")), item(avi[1], path("a")), item(avi[2], path("a"))};
   const int first = copy.ThreadExecute();
-  ASSERT_TRUE(waitUntil([&] { return rec.eventsOf(first).contains("file 0"); }));
+  ASSERT_TRUE(waitFor([&] { return rec.eventsOf(first).contains("file 0"); }));
   const QList<QWidget*> before = visibleDialogs();
   copy.Items = {item(avi[3], path("b")), item(avi[4], path("b"))};
   const int second = copy.ThreadExecute();
-  ASSERT_TRUE(waitUntil([&] { return visibleDialogs().size() == 2; }));
+  ASSERT_TRUE(waitFor([&] { return visibleDialogs().size() == 2; }));
   EXPECT_EQ(copy.runningCopies(), 2);
   QWidget* secondDialog = nullptr;
   for (QWidget* dialog : visibleDialogs())
@@ -702,7 +702,7 @@ TEST_F(WebCopyTest, ADownloaderDestroyedMidCopyRemovesItsTempAndSaysNothing) {
   copy->Items = {item(avi, m_tmp.path())};
   Recorder rec(*copy);
   copy->ThreadExecute();
-  ASSERT_TRUE(waitUntil([&] { return QFileInfo(tempFileOf(target)).size() > 0; }));
+  ASSERT_TRUE(waitFor([&] { return QFileInfo(tempFileOf(target)).size() > 0; }));
   copy.reset();
   QTest::qWait(50);
   EXPECT_TRUE(rec.events.isEmpty());
