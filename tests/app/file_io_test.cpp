@@ -1,5 +1,6 @@
 #include "app/file_io.h"
 #include "support/files.h"
+#include "support/permission_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -183,10 +184,11 @@ TEST_F(FileIo, ReadOnlyFolderWithoutTheFileGivesAnError) {
 
 // The system refuses the temporary file although the folder's marking allows it.
 TEST_F(FileIo, FolderThatRefusesANewFileAfterAllStillGetsTheFileRewritten) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may make files in any folder";
   const auto path = m_folder / "a.ini";
   ASSERT_TRUE(writeFile(path, "old"));
   fs::permissions(m_folder, fs::perms::owner_read | fs::perms::owner_exec);
+  const PermissionBitsApply asAnyUser;
+  ASSERT_TRUE(asAnyUser.active());
   EXPECT_EQ(writeFileAtomically(path, "new", [](const fs::path&) { return true; }), "");
   EXPECT_EQ(readWholeFile(path).bytes, "new");
   EXPECT_EQ(entryCount(), 1u);

@@ -1,5 +1,6 @@
 #include "housekeeping/auto_clear.h"
 #include "support/files.h"
+#include "support/permission_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -218,10 +219,13 @@ TEST_F(AutoClear, DownloadFolderReachedThroughALinkIsClearedAsUsual) {
 }
 
 TEST_F(AutoClear, FolderThatCannotBeEnteredGivesTheErrorText) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may enter any folder";
   ASSERT_TRUE(writeFile(m_dated / "a.avi", "bytes"));
   fs::permissions(m_dated, fs::perms::owner_read | fs::perms::owner_write);
-  const auto outcome = clearDatedFolder(downloadText(), kStamp);
+  const auto outcome = [&] {
+    const PermissionBitsApply asAnyUser;
+    EXPECT_TRUE(asAnyUser.active());
+    return clearDatedFolder(downloadText(), kStamp);
+  }();
   EXPECT_TRUE(outcome.folderFound);
   EXPECT_EQ(outcome.error, "cannot change the current directory to " + downloadText() + kStamp +
                                ": Permission denied");

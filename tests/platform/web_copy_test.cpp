@@ -1,6 +1,7 @@
 // The downloader against the real simulator (and a scripted server where a reply must be odd):
 // event order, failures that leave files alone, temp files, names, credentials, two copies.
 #include "platform/web_copy.h"
+#include "support/permission_bits.h"
 #include "support/sim_process.h"
 #include "tests/platform/web_copy_test_support.h"
 
@@ -328,8 +329,6 @@ class TargetFolder : public WebCopyTest, public ::testing::WithParamInterface<Fo
 TEST_P(TargetFolder, IsCreatedWhenMissingAndAFailureWritesNothing) {
   const FolderCase& c = GetParam();
   if (c.prepare) c.prepare(m_tmp.path());
-  if (QByteArray(c.name) == "ReadOnlyFolder" && access(path("ro").toLocal8Bit(), W_OK) == 0)
-    GTEST_SKIP() << "this user may write into a read-only folder (root)";
   startSim();
   const QString avi = cardFiles(".avi").value(0);
   const QString dir = path(c.targetDir);
@@ -337,8 +336,13 @@ TEST_P(TargetFolder, IsCreatedWhenMissingAndAFailureWritesNothing) {
   login(copy);
   copy.Items = {item(avi, dir, c.targetFilename)};
   Recorder rec(copy);
-  const int id = copy.ThreadExecute();
-  ASSERT_TRUE(rec.waitDone(id));
+  int id = 0;
+  {
+    const PermissionBitsApply asAnyUser; // a read-only folder is one for root too
+    ASSERT_TRUE(asAnyUser.active());
+    id = copy.ThreadExecute();
+    ASSERT_TRUE(rec.waitDone(id));
+  }
 
   const QString name =
       QByteArray(c.targetFilename).isEmpty() ? avi.section('/', -1) : QString(c.targetFilename);
