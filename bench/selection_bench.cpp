@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -32,7 +33,7 @@ std::vector<std::string> recordings() {
 void selectAll(benchmark::State& state) {
   sdcb::Ticks ticks(itemCount, 0);
   for (auto _ : state) {
-    sdcb::setAll(ticks, true);
+    std::fill(ticks.begin(), ticks.end(), 1); // as the list's CheckAll
     benchmark::DoNotOptimize(sdcb::anyTicked(ticks));
     benchmark::ClobberMemory();
   }
@@ -43,7 +44,7 @@ BENCHMARK(selectAll);
 void unselectAll(benchmark::State& state) {
   sdcb::Ticks ticks(itemCount, 1);
   for (auto _ : state) {
-    sdcb::setAll(ticks, false);
+    std::fill(ticks.begin(), ticks.end(), 0); // as the list's UnCheckAll
     // No tick left: the answer for the buttons needs the whole list.
     benchmark::DoNotOptimize(sdcb::anyTicked(ticks));
     benchmark::ClobberMemory();

@@ -28,10 +28,6 @@ bool anyTicked(const Ticks& ticks) {
   return std::any_of(data + i, data + size, [](char tick) { return tick != 0; });
 }
 
-void setAll(Ticks& ticks, bool ticked) {
-  std::fill(ticks.begin(), ticks.end(), ticked ? 1 : 0);
-}
-
 void applyShiftPress(Ticks& ticks, int currentItem, int anchorItem) {
   if (ticks.empty()) {
     return;

@@ -10,9 +10,6 @@ using Ticks = std::vector<char>;
 // True when at least one item is ticked. Both transfer buttons follow this after every change.
 bool anyTicked(const Ticks& ticks);
 
-// Ticks or unticks every item.
-void setAll(Ticks& ticks, bool ticked);
-
 // Ticks every item from the anchor to the pressed item, both included, in either direction.
 // Both ends are clamped to the list, so an anchor left over from a longer listing is safe.
 void applyShiftPress(Ticks& ticks, int currentItem, int anchorItem);

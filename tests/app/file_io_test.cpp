@@ -1,8 +1,9 @@
 #include "app/file_io.h"
+#include "support/files.h"
+#include "support/permission_bits.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,9 +25,6 @@ protected:
     fs::remove_all(m_folder);
   }
 
-  static void put(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
   static fs::perms modeOf(const fs::path& path) {
     return fs::status(path).permissions() & fs::perms::mask;
   }
@@ -50,7 +48,7 @@ TEST_F(FileIo, MissingFileIsNoError) {
 
 TEST_F(FileIo, ReadGivesEveryByteBack) {
   const std::string bytes = "[IP_Cam]\r\nURL=\xE9\0x\r"s + std::string(200000, 'z');
-  put(m_folder / "a.ini", bytes);
+  ASSERT_TRUE(writeFile(m_folder / "a.ini", bytes));
   const auto result = readWholeFile(m_folder / "a.ini");
   EXPECT_TRUE(result.exists);
   EXPECT_EQ(result.error, "");
@@ -75,7 +73,7 @@ TEST_F(FileIo, NewFileIsPrivateWhateverTheUmask) {
 
 TEST_F(FileIo, ReplacedFileKeepsItsMode) {
   const auto path = m_folder / "old.ini";
-  put(path, "old");
+  ASSERT_TRUE(writeFile(path, "old"));
   const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
   fs::permissions(path, mode);
   EXPECT_EQ(writeFileAtomically(path, "new"), "");
@@ -86,7 +84,7 @@ TEST_F(FileIo, ReplacedFileKeepsItsMode) {
 
 TEST_F(FileIo, LinkedFileIsReplacedAndTheLinkStays) {
   fs::create_directory(m_folder / "real");
-  put(m_folder / "real" / "a.ini", "old");
+  ASSERT_TRUE(writeFile(m_folder / "real" / "a.ini", "old"));
   fs::create_symlink("real/a.ini", m_folder / "a.ini");
   EXPECT_EQ(writeFileAtomically(m_folder / "a.ini", "new"), "");
   EXPECT_TRUE(fs::is_symlink(m_folder / "a.ini"));
@@ -96,7 +94,7 @@ TEST_F(FileIo, LinkedFileIsReplacedAndTheLinkStays) {
 // Failures that even root meets: the old content stays and no temporary file is left behind.
 TEST_F(FileIo, FailedWriteSaysWhatAndWhyAndLeavesNothingBehind) {
   fs::create_directory(m_folder / "taken.ini");
-  put(m_folder / "taken.ini" / "inside", "kept");
+  ASSERT_TRUE(writeFile(m_folder / "taken.ini" / "inside", "kept"));
   const std::pair<fs::path, std::string> cases[] = {
       {m_folder / "taken.ini", "Is a directory"},
       {m_folder / "missing" / "a.ini", "No such file or directory"},
@@ -116,7 +114,7 @@ TEST_F(FileIo, FileWithoutOwnerWritePermissionIsKeptByteForByte) {
   for (const auto mode : modes) {
     const auto path = m_folder / "a.ini";
     fs::remove(path);
-    put(path, old);
+    ASSERT_TRUE(writeFile(path, old));
     fs::permissions(path, mode);
     const auto inode = stat(path).st_ino;
     // Directly and through a link, which is followed to the same file.
@@ -152,7 +150,7 @@ TEST_F(FileIo, WritableFileInAReadOnlyFolderIsRewrittenInPlace) {
   for (const auto& old : olds) {
     fs::permissions(m_folder, fs::perms::owner_all);
     const auto path = m_folder / "a.ini";
-    put(path, old);
+    ASSERT_TRUE(writeFile(path, old));
     fs::permissions(path, mode);
     const auto inode = stat(path).st_ino;
     fs::permissions(m_folder, fs::perms::owner_read | fs::perms::owner_exec);
@@ -166,7 +164,7 @@ TEST_F(FileIo, WritableFileInAReadOnlyFolderIsRewrittenInPlace) {
 
 TEST_F(FileIo, ProbeSaysWhetherTheFolderTakesANewFile) {
   const auto path = m_folder / "a.ini";
-  put(path, "old");
+  ASSERT_TRUE(writeFile(path, "old"));
   const auto inode = stat(path).st_ino;
   EXPECT_EQ(writeFileAtomically(path, "in place", [](const fs::path&) { return false; }), "");
   EXPECT_EQ(stat(path).st_ino, inode);
@@ -186,10 +184,11 @@ TEST_F(FileIo, ReadOnlyFolderWithoutTheFileGivesAnError) {
 
 // The system refuses the temporary file although the folder's marking allows it.
 TEST_F(FileIo, FolderThatRefusesANewFileAfterAllStillGetsTheFileRewritten) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may make files in any folder";
   const auto path = m_folder / "a.ini";
-  put(path, "old");
+  ASSERT_TRUE(writeFile(path, "old"));
   fs::permissions(m_folder, fs::perms::owner_read | fs::perms::owner_exec);
+  const PermissionBitsApply asAnyUser;
+  ASSERT_TRUE(asAnyUser.active());
   EXPECT_EQ(writeFileAtomically(path, "new", [](const fs::path&) { return true; }), "");
   EXPECT_EQ(readWholeFile(path).bytes, "new");
   EXPECT_EQ(entryCount(), 1u);

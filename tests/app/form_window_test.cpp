@@ -17,8 +17,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 namespace {
 
 TEST(FormLayout, ResizingKeepsTheAnchorsPromises) {
@@ -122,7 +120,7 @@ TEST(FormNameLabel, OpensTheUserGuideBesideTheExecutable) {
   auto form = f.make();
   form->GradientLabel1Click();
   ASSERT_EQ(f.errors.size(), 1); // no guide installed in the test folder
-  std::ofstream(QString(f.home + "/SDCardBrowser-guide.html").toStdString()) << "<html></html>";
+  ASSERT_TRUE(writeFile(f.home + "/SDCardBrowser-guide.html", "<html></html>"));
   form->GradientLabel1Click();
   ASSERT_EQ(f.opened.size(), 1);
   EXPECT_TRUE(f.opened[0].endsWith("/SDCardBrowser-guide.html"));
@@ -131,9 +129,8 @@ TEST(FormNameLabel, OpensTheUserGuideBesideTheExecutable) {
 TEST(FormAutoClear, EmptiesAndRemovesTheDatedFolderAtStartup) {
   FormFixture f;
   const QString downloads = f.dir.path() + "/downloads";
-  QDir().mkpath(downloads + "/20150414");
-  std::ofstream(QString(downloads + "/20150414/a.avi").toStdString()) << "x";
-  std::ofstream(QString(downloads + "/keep.avi").toStdString()) << "x";
+  ASSERT_TRUE(writeFile(downloads + "/20150414/a.avi", "x"));
+  ASSERT_TRUE(writeFile(downloads + "/keep.avi", "x"));
   f.writeIni(QString("[IP_Cam]\nDirectory=%1\nAuto_Clear=1\nClear=10\n").arg(downloads).toUtf8());
   const QString before = QDir::currentPath();
   auto form = f.make();

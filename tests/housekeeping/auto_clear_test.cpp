@@ -1,10 +1,11 @@
 #include "housekeeping/auto_clear.h"
+#include "support/files.h"
+#include "support/permission_bits.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,7 +59,7 @@ protected:
     m_download = m_root / "downloads";
     m_dated = m_download / kStamp;
     fs::create_directories(m_dated);
-    put(m_download / "kept_download.avi");
+    ASSERT_TRUE(writeFile(m_download / "kept_download.avi", "bytes"));
   }
   void TearDown() override {
     fs::current_path(m_startDirectory);
@@ -66,7 +67,6 @@ protected:
     fs::remove_all(m_root, ignored);
   }
 
-  static void put(const fs::path& path) { std::ofstream(path) << "bytes"; }
   std::string downloadText() const { return m_download.string() + "/"; }
   std::vector<std::string> datedEntries() const {
     std::vector<std::string> names;
@@ -83,8 +83,8 @@ protected:
 };
 
 TEST_F(AutoClear, OrdinaryFilesGoThenTheFolderAndTheDownloadFolderIsCurrent) {
-  put(m_dated / "a.avi");
-  put(m_dated / "b.jpg");
+  ASSERT_TRUE(writeFile(m_dated / "a.avi", "bytes"));
+  ASSERT_TRUE(writeFile(m_dated / "b.jpg", "bytes"));
   const auto outcome = clearDatedFolder(downloadText(), kStamp);
   EXPECT_TRUE(outcome.folderFound);
   EXPECT_TRUE(outcome.removed);
@@ -102,8 +102,8 @@ struct KeptEntry {
 class AutoClearKeeps : public AutoClear, public testing::WithParamInterface<KeptEntry> {};
 
 TEST_P(AutoClearKeeps, TheEntryAndTheFolderButDeletesTheOtherFiles) {
-  put(m_dated / "a.avi");
-  put(m_root / "outside.txt");
+  ASSERT_TRUE(writeFile(m_dated / "a.avi", "bytes"));
+  ASSERT_TRUE(writeFile(m_root / "outside.txt", "bytes"));
   GetParam().make(m_dated, m_root / "outside.txt");
   const auto outcome = clearDatedFolder(downloadText(), kStamp);
   EXPECT_TRUE(outcome.folderFound);
@@ -118,14 +118,14 @@ INSTANTIATE_TEST_SUITE_P(
     Entries, AutoClearKeeps,
     testing::Values(KeptEntry{"ReadOnlyFile",
                               [](const fs::path& dated, const fs::path&) {
-                                std::ofstream(dated / "keep") << "x";
+                                ASSERT_TRUE(writeFile(dated / "keep", "x"));
                                 fs::permissions(dated / "keep",
                                                 fs::perms::owner_read | fs::perms::group_read);
                               }},
                     KeptEntry{"SubFolder",
                               [](const fs::path& dated, const fs::path&) {
                                 fs::create_directory(dated / "keep");
-                                std::ofstream(dated / "keep" / "inner.avi") << "x";
+                                ASSERT_TRUE(writeFile(dated / "keep" / "inner.avi", "x"));
                               }},
                     KeptEntry{"LinkToAFile",
                               [](const fs::path& dated, const fs::path& outside) {
@@ -142,9 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AutoClear, NamesBeginningWithADotStay) {
-  put(m_dated / ".hidden");
+  ASSERT_TRUE(writeFile(m_dated / ".hidden", "bytes"));
   fs::create_directory(m_dated / ".folder");
-  put(m_dated / "a.avi");
+  ASSERT_TRUE(writeFile(m_dated / "a.avi", "bytes"));
   const auto outcome = clearDatedFolder(downloadText(), kStamp);
   EXPECT_FALSE(outcome.removed);
   EXPECT_EQ(datedEntries(), (std::vector<std::string>{".folder", ".hidden"}));
@@ -160,7 +160,7 @@ TEST_F(AutoClear, MissingFolderChangesNothing) {
 
 TEST_F(AutoClear, FileInPlaceOfTheFolderIsLeftAlone) {
   fs::remove(m_dated);
-  put(m_dated);
+  ASSERT_TRUE(writeFile(m_dated, "bytes"));
   const auto outcome = clearDatedFolder(downloadText(), kStamp);
   EXPECT_FALSE(outcome.folderFound);
   EXPECT_TRUE(fs::is_regular_file(m_dated));
@@ -174,7 +174,7 @@ TEST_F(AutoClear, StampThatIsNoPlainNameNeverReachesTheDownloadFolder) {
 }
 
 TEST_F(AutoClear, RelativeDownloadFolderIsTakenFromTheCurrentDirectory) {
-  put(m_dated / "a.avi");
+  ASSERT_TRUE(writeFile(m_dated / "a.avi", "bytes"));
   fs::current_path(m_root);
   const auto outcome = clearDatedFolder("downloads/", kStamp);
   EXPECT_TRUE(outcome.removed);
@@ -187,7 +187,7 @@ TEST_F(AutoClear, RelativeDownloadFolderIsTakenFromTheCurrentDirectory) {
 TEST_F(AutoClear, LinkInPlaceOfTheFolderIsLeftAloneWithWhatItLeadsTo) {
   fs::remove(m_dated);
   fs::create_directory(m_root / "elsewhere");
-  put(m_root / "elsewhere" / "a.avi");
+  ASSERT_TRUE(writeFile(m_root / "elsewhere" / "a.avi", "bytes"));
   const std::pair<const char*, fs::path> links[] = {{"../elsewhere", m_root / "elsewhere"},
                                                     {".", m_download}};
   for (const auto& [target, folder] : links) {
@@ -208,7 +208,7 @@ TEST_F(AutoClear, LinkInPlaceOfTheFolderIsLeftAloneWithWhatItLeadsTo) {
 
 // The download folder itself is the user's choice and may be a link; its dated folder is real.
 TEST_F(AutoClear, DownloadFolderReachedThroughALinkIsClearedAsUsual) {
-  put(m_dated / "a.avi");
+  ASSERT_TRUE(writeFile(m_dated / "a.avi", "bytes"));
   fs::create_directory_symlink(m_download, m_root / "linked");
   const auto outcome = clearDatedFolder((m_root / "linked").string() + "/", kStamp);
   EXPECT_TRUE(outcome.folderFound);
@@ -219,10 +219,13 @@ TEST_F(AutoClear, DownloadFolderReachedThroughALinkIsClearedAsUsual) {
 }
 
 TEST_F(AutoClear, FolderThatCannotBeEnteredGivesTheErrorText) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may enter any folder";
-  put(m_dated / "a.avi");
+  ASSERT_TRUE(writeFile(m_dated / "a.avi", "bytes"));
   fs::permissions(m_dated, fs::perms::owner_read | fs::perms::owner_write);
-  const auto outcome = clearDatedFolder(downloadText(), kStamp);
+  const auto outcome = [&] {
+    const PermissionBitsApply asAnyUser;
+    EXPECT_TRUE(asAnyUser.active());
+    return clearDatedFolder(downloadText(), kStamp);
+  }();
   EXPECT_TRUE(outcome.folderFound);
   EXPECT_EQ(outcome.error, "cannot change the current directory to " + downloadText() + kStamp +
                                ": Permission denied");

@@ -203,10 +203,7 @@ TEST_F(ListingWindow, AnAddressIsHttpOrHttpsInAnyCaseAndNothingElseGetsTheLogin)
 TEST_F(ListingWindow, ACameraDigitThatIsNoNumberStopsThePassWithTheErrorBox) {
   SimProcess sim({}, 0);
   ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
-  QDir().mkpath(sim.cardDir() + "/sd/2015_04_14/x");
-  QFile bad(sim.cardDir() + "/sd/2015_04_14/x/bad.avi");
-  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-  bad.close();
+  ASSERT_TRUE(writeFile(sim.cardDir() + "/sd/2015_04_14/x/bad.avi", {}));
   open(sim.baseAddress(), sim.user(), sim.password());
   checkSd();
   ASSERT_EQ(f.errors.size(), 1);

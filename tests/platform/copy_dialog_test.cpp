@@ -69,7 +69,7 @@ protected:
     m_id = m_copy.ThreadExecute();
     QWidget* dialog = nullptr;
     const QString nothingYet = texts.DlgProgressLabel + " 0 bytes";
-    waitUntil([&] {
+    waitFor([&] {
       const QList<QWidget*> open = visibleDialogs();
       dialog = open.isEmpty() ? nullptr : open[0];
       return dialog && !lineText(dialog, "ProgressLine").startsWith(nothingYet);
@@ -173,7 +173,7 @@ TEST(CopyDialogWithoutLength, RunsTheBarAsAMarquee) {
   Recorder rec(copy);
   const int id = copy.ThreadExecute();
   QWidget* dialog = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
+  ASSERT_TRUE(waitFor([&] {
     dialog = visibleDialogs().value(0);
     return dialog && lineText(dialog, "ProgressLine") == "Progress : 10 bytes";
   }));

@@ -1,6 +1,6 @@
 #include "platform/picture_view.h"
+#include "support/files.h"
 
-#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -25,9 +25,7 @@ protected:
 
   QString writeBytes(const QString& name, const QByteArray& bytes) const {
     const QString path = m_dir.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    EXPECT_TRUE(writeFile(path, bytes));
     return path;
   }
 
@@ -59,9 +57,8 @@ TEST_F(PictureViewTest, PictureIsCentredAndShrunkOnlyWhenTooLarge) {
 
 TEST_F(PictureViewTest, UnreadableFileLeavesTheViewEmpty) {
   const QString good = writeJpeg(QStringLiteral("good.jpg"), {64, 48});
-  QFile source(good);
-  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-  const QByteArray jpeg = source.readAll();
+  const QByteArray jpeg = readFile(good);
+  ASSERT_TRUE(jpeg.startsWith("\xFF\xD8")) << "a JPEG";
   const QString bad[] = {
       m_dir.filePath(QStringLiteral("missing.jpg")),
       writeBytes(QStringLiteral("text.jpg"), "401 Unauthorized"),

@@ -1,6 +1,7 @@
 // Opening a file with the desktop's default application: the applications are small shell
 // scripts, made the defaults through a desktop file and a mimeapps.list in a private XDG setup.
 #include "platform/shell_open.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,16 +31,6 @@ void PrintTo(ChildWait how, std::ostream* out) {
 } // namespace sdcb
 
 namespace {
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Each program records what it was given in opened.log beside the file.
 const QByteArray kRecorder = R"(#!/bin/sh
@@ -144,7 +135,8 @@ protected:
     EXPECT_TRUE(writeFile(path, "RIFF"));
     return path;
   }
-  QByteArray log() const { return readFile(m_dir.filePath("opened.log")); }
+  // Empty until a program has run.
+  QByteArray log() const { return readFile(m_dir.filePath("opened.log"), {}); }
   void release() { writeFile(m_dir.filePath("release"), {}); }
 
   QTemporaryDir m_dir;

@@ -1,11 +1,11 @@
 // The page fetcher against the simulated video server.
 #include "platform/web_browser.h"
 #include "sim/storage_page.h"
+#include "support/files.h"
 #include "support/recording_server.h"
 #include "support/sim_process.h"
+#include "support/wait.h"
 
-#include <QDeadlineTimer>
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
@@ -43,14 +43,8 @@ protected:
     EXPECT_TRUE(waitForCompletions(before + 1)) << "no completion report";
     return {m_reports.begin() + std::ptrdiff_t(first), m_reports.end()};
   }
-  // Deadlines only keep a broken test from hanging; nothing is timed.
   bool waitForCompletions(int count) {
-    const QDeadlineTimer deadline(60'000);
-    while (completions() < count) {
-      if (deadline.hasExpired()) return false;
-      QTest::qWait(5);
-    }
-    return true;
+    return waitFor([&] { return completions() >= count; });
   }
   int completions() const {
     return int(std::count_if(m_reports.begin(), m_reports.end(),
@@ -61,8 +55,7 @@ protected:
     return sim::storagePageOf(sim::scanCard(dir.toStdString()));
   }
   QByteArray cardFile(const QString& serverPath) const {
-    QFile file(m_sim->cardDir() + serverPath.mid(4));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return readFile(m_sim->cardDir() + serverPath.mid(4));
   }
   QString firstFile(const QString& suffix) const {
     const std::string page = cardPage();

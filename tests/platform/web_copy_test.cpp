@@ -1,6 +1,7 @@
 // The downloader against the real simulator (and a scripted server where a reply must be odd):
 // event order, failures that leave files alone, temp files, names, credentials, two copies.
 #include "platform/web_copy.h"
+#include "support/permission_bits.h"
 #include "support/sim_process.h"
 #include "tests/platform/web_copy_test_support.h"
 
@@ -130,7 +131,7 @@ TEST_F(WebCopyTest, CancelDuringTheSecondOfThreeKeepsTheFirstAndFetchesNoMore) {
   Recorder rec(copy);
 
   const int id = copy.ThreadExecute();
-  ASSERT_TRUE(waitUntil([&] {
+  ASSERT_TRUE(waitFor([&] {
     return rec.eventsOf(id).contains("file 0") && QFileInfo(tempFileOf(second)).size() > 0;
   }));
   const QList<QWidget*> dialogs = visibleDialogs();
@@ -328,8 +329,6 @@ class TargetFolder : public WebCopyTest, public ::testing::WithParamInterface<Fo
 TEST_P(TargetFolder, IsCreatedWhenMissingAndAFailureWritesNothing) {
   const FolderCase& c = GetParam();
   if (c.prepare) c.prepare(m_tmp.path());
-  if (QByteArray(c.name) == "ReadOnlyFolder" && access(path("ro").toLocal8Bit(), W_OK) == 0)
-    GTEST_SKIP() << "this user may write into a read-only folder (root)";
   startSim();
   const QString avi = cardFiles(".avi").value(0);
   const QString dir = path(c.targetDir);
@@ -337,8 +336,13 @@ TEST_P(TargetFolder, IsCreatedWhenMissingAndAFailureWritesNothing) {
   login(copy);
   copy.Items = {item(avi, dir, c.targetFilename)};
   Recorder rec(copy);
-  const int id = copy.ThreadExecute();
-  ASSERT_TRUE(rec.waitDone(id));
+  int id = 0;
+  {
+    const PermissionBitsApply asAnyUser; // a read-only folder is one for root too
+    ASSERT_TRUE(asAnyUser.active());
+    id = copy.ThreadExecute();
+    ASSERT_TRUE(rec.waitDone(id));
+  }
 
   const QString name =
       QByteArray(c.targetFilename).isEmpty() ? avi.section('/', -1) : QString(c.targetFilename);
@@ -654,11 +658,11 @@ TEST_F(WebCopyTest, TwoCopiesAtOnceKeepTheirOwnEventsAndFiles) {
   Recorder rec(copy);
   copy.Items = {item(avi[0], path("a")), item(avi[1], path("a")), item(avi[2], path("a"))};
   const int first = copy.ThreadExecute();
-  ASSERT_TRUE(waitUntil([&] { return rec.eventsOf(first).contains("file 0"); }));
+  ASSERT_TRUE(waitFor([&] { return rec.eventsOf(first).contains("file 0"); }));
   const QList<QWidget*> before = visibleDialogs();
   copy.Items = {item(avi[3], path("b")), item(avi[4], path("b"))};
   const int second = copy.ThreadExecute();
-  ASSERT_TRUE(waitUntil([&] { return visibleDialogs().size() == 2; }));
+  ASSERT_TRUE(waitFor([&] { return visibleDialogs().size() == 2; }));
   EXPECT_EQ(copy.runningCopies(), 2);
   QWidget* secondDialog = nullptr;
   for (QWidget* dialog : visibleDialogs())
@@ -702,7 +706,7 @@ TEST_F(WebCopyTest, ADownloaderDestroyedMidCopyRemovesItsTempAndSaysNothing) {
   copy->Items = {item(avi, m_tmp.path())};
   Recorder rec(*copy);
   copy->ThreadExecute();
-  ASSERT_TRUE(waitUntil([&] { return QFileInfo(tempFileOf(target)).size() > 0; }));
+  ASSERT_TRUE(waitFor([&] { return QFileInfo(tempFileOf(target)).size() > 0; }));
   copy.reset();
   QTest::qWait(50);
   EXPECT_TRUE(rec.events.isEmpty());

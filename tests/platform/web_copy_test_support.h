@@ -1,47 +1,25 @@
 #pragma once
 // Helpers for the downloader's tests: an event recorder, a scripted HTTP server for replies the
-// simulator does not give, and small file helpers.
+// simulator does not give, and where its files land.
 #include "platform/web_copy.h"
+#include "support/files.h"
+#include "support/wait.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTest>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 namespace sdcb::webcopytest {
-
-// Deadlines only keep a broken test from hanging; nothing is timed.
-inline bool waitUntil(const std::function<bool()>& done, int ms = 60'000) {
-  const QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QTest::qWait(5);
-  }
-  return true;
-}
-
-inline QByteArray readFile(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-inline void writeFile(const QString& path, const QByteArray& data) {
-  QFile file(path);
-  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(data);
-}
 
 // Every temp file left anywhere below root.
 inline QStringList partFiles(const QString& root) {
@@ -96,7 +74,7 @@ public:
     return mine;
   }
   bool waitDone(int id) {
-    return waitUntil([&] { return m_results.contains(id); });
+    return waitFor([&] { return m_results.contains(id); });
   }
   WebCopyResult result(int id) const { return m_results.value(id); }
 

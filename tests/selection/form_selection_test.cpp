@@ -101,8 +101,28 @@ INSTANTIATE_TEST_SUITE_P(
         PressCase{"ShiftTextOnTheAnchor", "..........", 4, 4, false, true, "....x....."},
         PressCase{"ItemZeroEndsARange", "..........", 5, 0, false, true, "xxxxxx...."},
         PressCase{"ItemZeroBoxToggles", "..........", 5, 0, true, false, "x........."},
-        PressCase{"FromItemZeroAfterStart", "..........", 0, 5, false, true, "xxxxxx...."}),
+        PressCase{"FromItemZeroAfterStart", "..........", 0, 5, false, true, "xxxxxx...."},
+        PressCase{"ShiftTextOnATickedItemKeepsItTicked", "...x......", 8, 3, false, true,
+                  "...xxxxxx."},
+        PressCase{"ShiftRangeKeepsHandTicksInsideAndOutside", "x...x....x", 2, 6, false, true,
+                  "x.xxxxx..x"},
+        PressCase{"ShiftBoxOnItemZeroAtStartTicksIt", "..........", 0, 0, true, true, "x........."},
+        PressCase{"TextOnItemZeroMovesTheAnchorOnly", "..........", 6, 0, false, false,
+                  ".........."},
+        PressCase{"AnchorLeftFromALongerListingIsClamped", "..........", 40, 6, false, true,
+                  "......xxxx"}),
     [](const testing::TestParamInfo<PressCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SelectionWindow, ShiftPressesChainFromEachPressedItem) {
+  press(2, false, false);
+  press(4, false, true);
+  EXPECT_EQ(tickString(*form->HTMLCheckList1), "..xxx.....");
+  press(8, true, false); // a toggle without a range, and the new anchor
+  press(9, true, true);
+  EXPECT_EQ(tickString(*form->HTMLCheckList1), "..xxx...xx");
+  EXPECT_EQ(form->State.AnchorItem, 9);
+  EXPECT_TRUE(transferButtons());
+}
 
 TEST_F(SelectionWindow, APressBelowTheLastItemChangesNothing) {
   form->HTMLCheckList1->setItems(aviEntries(3));

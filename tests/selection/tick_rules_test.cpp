@@ -24,86 +24,20 @@ std::string textOf(const Ticks& ticks) {
   return text;
 }
 
-enum class On { TickBox, Text };
-
-// A left press as the list carries it out: the rule runs first, then a press on the tick box
-// toggles the item unless the rule has already ticked it as part of a range.
-PressOutcome press(Ticks& ticks, int item, int anchor, bool shift, On on) {
-  const PressOutcome outcome = mouseDownRule(ticks, item, anchor, shift);
-  if (on == On::TickBox && outcome.currentItem >= 0 && !outcome.rangeApplied) {
-    ticks[outcome.currentItem] = ticks[outcome.currentItem] != 0 ? 0 : 1;
+// Presses on items are tried where the list carries them out (form_selection_test.cpp); the
+// window never passes on a press where there is no item, but the rule stays safe with one.
+TEST(MouseDownRule, APressWhereThereIsNoItemChangesNothing) {
+  for (const int item : {-1, 10, 11}) {
+    for (const bool shift : {false, true}) {
+      SCOPED_TRACE("item " + std::to_string(item) + (shift ? " with Shift" : ""));
+      Ticks ticks = ticksOf("0010000000");
+      const PressOutcome outcome = mouseDownRule(ticks, item, 5, shift);
+      EXPECT_EQ(textOf(ticks), "0010000000");
+      EXPECT_EQ(outcome.currentItem, -1);
+      EXPECT_EQ(outcome.anchorItem, 5);
+      EXPECT_FALSE(outcome.rangeApplied);
+    }
   }
-  return outcome;
-}
-
-struct PressCase {
-  const char* name;
-  std::string before;
-  int anchor;
-  int item;
-  On on;
-  bool shift;
-  std::string after;
-  int currentAfter;
-  int anchorAfter;
-};
-
-class PressOnTheList : public testing::TestWithParam<PressCase> {};
-
-TEST_P(PressOnTheList, LeavesTicksAnchorAndButtonsAsExpected) {
-  const PressCase& c = GetParam();
-  Ticks ticks = ticksOf(c.before);
-  const PressOutcome outcome = press(ticks, c.item, c.anchor, c.shift, c.on);
-  EXPECT_EQ(textOf(ticks), c.after);
-  EXPECT_EQ(outcome.currentItem, c.currentAfter);
-  EXPECT_EQ(outcome.anchorItem, c.anchorAfter);
-  // The transfer buttons follow the ticks after every press.
-  EXPECT_EQ(anyTicked(ticks), c.after.find('1') != std::string::npos);
-}
-
-// Ten items; the anchor and the pressed item vary.
-const PressCase pressCases[] = {
-    {"BoxTicksAnUntickedItem", "0000000000", 2, 4, On::TickBox, false, "0000100000", 4, 4},
-    {"BoxUnticksTheOnlyTickedItem", "0000100000", 2, 4, On::TickBox, false, "0000000000", 4, 4},
-    {"TextAloneChangesNoTick", "0100000000", 2, 4, On::Text, false, "0100000000", 4, 4},
-    {"ShiftTextBelowAnchorTicksDownward", "0000000000", 2, 6, On::Text, true, "0011111000", 6, 6},
-    {"ShiftTextAboveAnchorTicksUpward", "0000000000", 8, 3, On::Text, true, "0001111110", 3, 3},
-    {"ShiftTextAboveAnchorOnTickedItem", "0001000000", 8, 3, On::Text, true, "0001111110", 3, 3},
-    {"ShiftBoxBelowAnchorEndsWithItemTicked", "0000000000", 2, 7, On::TickBox, true, "0011111100",
-     7, 7},
-    {"ShiftBoxAboveAnchorEndsWithItemTicked", "0000000000", 8, 3, On::TickBox, true, "0001111110",
-     3, 3},
-    {"ShiftBoxOnTickedAnchorKeepsItTicked", "0000010000", 5, 5, On::TickBox, true, "0000010000", 5,
-     5},
-    {"ShiftTextOnAnchorTicksIt", "0000000000", 5, 5, On::Text, true, "0000010000", 5, 5},
-    {"ShiftRangeKeepsHandTicksInsideAndOutside", "1000100001", 2, 6, On::Text, true, "1011111001",
-     6, 6},
-    {"ShiftTextOnItemZeroRangesFromAnchor", "0000000000", 5, 0, On::Text, true, "1111110000", 0, 0},
-    {"ShiftBoxOnItemZeroAtStart", "0000000000", 0, 0, On::TickBox, true, "1000000000", 0, 0},
-    {"FirstShiftPressFromStartAnchor", "0000000000", 0, 5, On::Text, true, "1111110000", 5, 5},
-    {"BoxOnItemZeroTogglesAndAnchors", "0000000000", 6, 0, On::TickBox, false, "1000000000", 0, 0},
-    {"TextOnItemZeroMovesAnchor", "0000000000", 6, 0, On::Text, false, "0000000000", 0, 0},
-    {"NoItemChangesNothing", "0010000000", 5, -1, On::Text, true, "0010000000", -1, 5},
-    {"IndexPastTheListIsNoItem", "0010000000", 5, 10, On::TickBox, true, "0010000000", -1, 5},
-    {"AnchorLeftFromLongerListingIsClamped", "0000000000", 40, 6, On::Text, true, "0000001111", 6,
-     6},
-};
-
-INSTANTIATE_TEST_SUITE_P(Table, PressOnTheList, testing::ValuesIn(pressCases),
-                         [](const testing::TestParamInfo<PressCase>& info) {
-                           return std::string(info.param.name);
-                         });
-
-TEST(PressOnTheList, SequenceOfShiftPressesChainsFromEachPressedItem) {
-  Ticks ticks = ticksOf("0000000000");
-  int anchor = 0;
-  anchor = press(ticks, 2, anchor, false, On::Text).anchorItem;
-  anchor = press(ticks, 4, anchor, true, On::Text).anchorItem;
-  EXPECT_EQ(textOf(ticks), "0011100000");
-  anchor = press(ticks, 8, anchor, false, On::TickBox).anchorItem; // unranged toggle, new anchor
-  anchor = press(ticks, 9, anchor, true, On::TickBox).anchorItem;
-  EXPECT_EQ(textOf(ticks), "0011100011");
-  EXPECT_EQ(anchor, 9);
 }
 
 TEST(ShiftRange, OnAnEmptyListOrWithOutlyingEndsStaysInsideTheList) {
@@ -129,15 +63,6 @@ TEST(AnyTicked, FindsASingleTickAtEveryPositionAndNoneInAnUntickedList) {
       ticks[i] = 0;
     }
   }
-}
-
-TEST(SetAll, TicksAndUnticksEveryItemIncludingItemZero) {
-  Ticks ticks = ticksOf("0100000001");
-  setAll(ticks, true);
-  EXPECT_EQ(textOf(ticks), "1111111111");
-  setAll(ticks, false);
-  EXPECT_EQ(textOf(ticks), "0000000000");
-  EXPECT_FALSE(anyTicked(ticks));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "server/request_url.h"
+#include "support/named_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,6 @@ struct CommandCase {
   std::string_view path;
   std::string expected;
 };
-
-void PrintTo(const CommandCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class CommandAddress : public testing::TestWithParam<CommandCase> {};
 
@@ -55,8 +52,7 @@ const CommandCase kCommandCases[] = {
     {"EmptyAddressText", "", "u", "p", kSystemInfoPath, "http://u:p@/goform/systeminfo?cmd=get"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, CommandAddress, testing::ValuesIn(kCommandCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+SDCB_NAMED_CASES(CommandAddress, kCommandCases);
 
 TEST(CommandAddressRefusal, OtherSchemesSendNothingAndNeverRepeatTheLogin) {
   const struct {
@@ -87,10 +83,6 @@ struct FileCase {
   std::string expected;
 };
 
-void PrintTo(const FileCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class FileAddress : public testing::TestWithParam<FileCase> {};
 
 TEST_P(FileAddress, JoinsAddressAndEntryWithoutCredentials) {
@@ -110,8 +102,7 @@ const FileCase kFileCases[] = {
     {"AddressTextNotTrimmed", " cam", "/mnt/a", "http:// cam/mnt/a"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, FileAddress, testing::ValuesIn(kFileCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+SDCB_NAMED_CASES(FileAddress, kFileCases);
 
 struct SplitCase {
   const char* name;
@@ -121,10 +112,6 @@ struct SplitCase {
   std::string password;
   bool hadUserInfo;
 };
-
-void PrintTo(const SplitCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class SplitUserInfo : public testing::TestWithParam<SplitCase> {};
 
@@ -155,8 +142,7 @@ const SplitCase kSplitCases[] = {
     {"SchemeOnly", "http://", "http://", "", "", false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, SplitUserInfo, testing::ValuesIn(kSplitCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+SDCB_NAMED_CASES(SplitUserInfo, kSplitCases);
 
 struct RoundTripCase {
   const char* name;
@@ -165,10 +151,6 @@ struct RoundTripCase {
   std::string password;
   std::string addressWithoutCredentials; // what a fetcher is left to navigate to
 };
-
-void PrintTo(const RoundTripCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class CommandAddressRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
@@ -194,8 +176,7 @@ const RoundTripCase kRoundTripCases[] = {
     {"HttpsWithAtInPassword", "HTTPS://cam", "admin", "a@b", "https://cam"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, CommandAddressRoundTrip, testing::ValuesIn(kRoundTripCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+SDCB_NAMED_CASES(CommandAddressRoundTrip, kRoundTripCases);
 
 } // namespace
 } // namespace sdcb

@@ -3,6 +3,7 @@
 #include "sim/card_layout.h"
 #include "sim/page_cache.h"
 #include "sim/storage_page.h"
+#include "support/files.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <regex>
 #include <set>
@@ -19,11 +19,6 @@ namespace fs = std::filesystem;
 using namespace sdcb::sim;
 
 namespace {
-
-std::string readFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string lastSegment(const std::string& path) {
   return path.substr(path.rfind('/') + 1);
@@ -201,7 +196,7 @@ TEST(PageCache, walksAgainWhenAFileIsAddedOrRemoved) {
   EXPECT_EQ(cache.page(), before) << "an unchanged card is not walked again";
 
   const fs::path added = card / "sd" / "snapshort" / "chn2_2015_04_20_101010.jpg";
-  std::ofstream(added) << "x";
+  ASSERT_TRUE(writeFile(added, "x"));
   EXPECT_NE(cache.page()->find("file.name=/mnt/sd/snapshort/chn2_2015_04_20_101010.jpg\r\n"),
             std::string::npos);
   fs::remove(added);

@@ -1,6 +1,8 @@
 // videoserver-sim as a client sees it: the login, the pages, the files and the fault switches.
 #include "sim/storage_page.h"
+#include "support/files.h"
 #include "support/sim_process.h"
+#include "support/wait.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -17,8 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -57,11 +57,6 @@ Fetched fetch(QNetworkAccessManager& network, const QString& url, std::optional<
   fetched.error = reply->error();
   fetched.reply = reply;
   return fetched;
-}
-
-QByteArray readAll(const QString& file) {
-  QFile f(file);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The card's files by server path, in page order.
@@ -112,7 +107,7 @@ TEST_F(SimServer, servesTheStoragePageOfItsCardAndEveryListedFile) {
     EXPECT_TRUE(page.body.contains(("file.name=" + file + "\r\n").toUtf8()));
     const Fetched got = get(file);
     EXPECT_EQ(got.status, 200);
-    EXPECT_EQ(got.body, readAll(m_sim->cardDir() + file.mid(4)));
+    EXPECT_EQ(got.body, readFile(m_sim->cardDir() + file.mid(4)));
     EXPECT_EQ(got.reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(),
               got.body.size());
   }
@@ -123,14 +118,13 @@ TEST_F(SimServer, servesTheStoragePageOfItsCardAndEveryListedFile) {
 TEST_F(SimServer, listsAndServesNamesOutsideAscii) {
   startSim({}, 0);
   const std::string folder = m_sim->cardDir().toStdString() + "/sd/2015_04_24/0/";
-  std::filesystem::create_directories(folder);
   const struct {
     std::string name;
     QString escaped;
   } cases[] = {{"caf\xC3\xA9_0800.avi", "caf%C3%A9_0800.avi"},
                {"caf\xE9_0900.avi", "caf%E9_0900.avi"}};
   for (const auto& c : cases)
-    std::ofstream(folder + c.name, std::ios::binary) << "bytes of " << c.name;
+    ASSERT_TRUE(writeFile(folder + c.name, "bytes of " + c.name));
   const Fetched page = get(kStorage);
   ASSERT_EQ(page.status, 200);
   for (const auto& c : cases) {
@@ -227,11 +221,9 @@ QByteArray rawStatusLine(quint16 port, const QByteArray& target, const Login& lo
 
 TEST_F(SimServer, keepsRequestsInsideTheCardFolder) {
   startSim();
-  QFile outside(QDir(m_sim->cardDir()).filePath("../outside.txt"));
-  ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
-  outside.write("secret");
-  outside.close();
-  ASSERT_TRUE(QFile::link(outside.fileName(), m_sim->cardDir() + "/sd/link.txt"));
+  const QString outside = QDir(m_sim->cardDir()).filePath("../outside.txt");
+  ASSERT_TRUE(writeFile(outside, "secret"));
+  ASSERT_TRUE(QFile::link(outside, m_sim->cardDir() + "/sd/link.txt"));
   const QByteArray targets[] = {"/mnt/../outside.txt",
                                 "/mnt/%2e%2e/outside.txt",
                                 "/mnt/sd/../../outside.txt",
@@ -276,7 +268,7 @@ TEST_F(SimServer, redirectsWhereAsked) {
 TEST_F(SimServer, cutsAFileAfterTheGivenBytesBehindAFullContentLength) {
   startSim({"--cut-after", "1000"});
   const QString file = firstRecording();
-  const QByteArray whole = readAll(m_sim->cardDir() + file.mid(4));
+  const QByteArray whole = readFile(m_sim->cardDir() + file.mid(4));
   const Fetched got = get(file);
   EXPECT_EQ(got.reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(), whole.size());
   EXPECT_EQ(got.body, whole.left(1000));
@@ -300,7 +292,7 @@ TEST_F(SimServer, stallsAfterTheGivenBytesOnTheFaultPathOnly) {
 TEST_F(SimServer, throttledFilesArriveWhole) {
   startSim({"--rate", "40000"});
   const QString file = firstRecording();
-  EXPECT_EQ(get(file).body, readAll(m_sim->cardDir() + file.mid(4)));
+  EXPECT_EQ(get(file).body, readFile(m_sim->cardDir() + file.mid(4)));
 }
 
 TEST_F(SimServer, holdsARequestWithoutAnswer) {
@@ -324,10 +316,10 @@ TEST_F(SimServer, goesDownAfterARestartAndComesBackOnTheSamePort) {
   EXPECT_EQ(get("/goform/maintenance?cmd=set&restart=yes").status, 200);
   EXPECT_EQ(get(kStorage).error, QNetworkReply::ConnectionRefusedError);
   Fetched again;
-  for (int attempt = 0; attempt < 200 && again.status != 200; ++attempt) {
-    QTest::qWait(100);
+  waitFor([&] {
     again = get(kStorage);
-  }
+    return again.status == 200;
+  });
   EXPECT_EQ(again.status, 200);
 }
 

@@ -2,6 +2,7 @@
 // A window with test services: a temporary folder as the executable's home, a clock the test
 // sets, and dialogs that record what they were asked instead of blocking.
 #include "app/WEB_Unit.h"
+#include "support/files.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -53,8 +54,7 @@ struct FormFixture {
     s.openUrl = [this](const QString& url) { opened << url; };
     s.openFileAndWait = [this](const QString& file) {
       opened << file;
-      QFile bytes(file);
-      openedContents << (bytes.open(QIODevice::ReadOnly) ? bytes.readAll() : QByteArray());
+      openedContents << readFile(file);
       if (onOpen) onOpen(file);
       return openResult;
     };
@@ -64,13 +64,7 @@ struct FormFixture {
 
   std::unique_ptr<TForm1> make() { return std::make_unique<TForm1>(services()); }
 
-  void writeIni(const QByteArray& bytes) const {
-    QFile file(iniPath());
-    if (file.open(QIODevice::WriteOnly)) file.write(bytes);
-  }
-  QByteArray readIni() const {
-    QFile file(iniPath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
+  void writeIni(const QByteArray& bytes) const { writeFile(iniPath(), bytes); }
+  QByteArray readIni() const { return readFile(iniPath()); }
   bool iniExists() const { return QFile::exists(iniPath()); }
 };

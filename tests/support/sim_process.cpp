@@ -1,7 +1,7 @@
 #include "support/sim_process.h"
+#include "support/files.h"
 
 #include <QDeadlineTimer>
-#include <QFile>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -76,8 +76,7 @@ QString SimProcess::baseAddress() const {
 }
 
 QByteArray SimProcess::accessLog() const {
-  QFile file(m_dir.filePath("access.log"));
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  return readFile(m_dir.filePath("access.log"), {}); // nothing logged yet
 }
 
 QString SimProcess::cardDir() const {

@@ -1,14 +1,11 @@
 #pragma once
-// Runs the event loop until a condition holds or the time is up; true when it holds.
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+// Waiting for what a test started: QTest::qWaitFor runs the event loop until the condition holds.
+// The time limit only keeps a broken test from hanging; nothing is timed, so it is generous.
 #include <QTest>
 
-template <class Condition> bool waitFor(Condition condition, int timeoutMs = 20000) {
-  QDeadlineTimer deadline(timeoutMs);
-  while (!condition()) {
-    if (deadline.hasExpired()) return false;
-    QTest::qWait(5);
-  }
-  return true;
+inline constexpr int kWaitLimitMs = 60'000;
+
+// True when the condition held before the limit.
+template <class Condition> bool waitFor(Condition condition, int limitMs = kWaitLimitMs) {
+  return QTest::qWaitFor(condition, limitMs);
 }

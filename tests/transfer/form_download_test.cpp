@@ -16,34 +16,21 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
-QByteArray contents(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
-
 class DownloadWindow : public testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
     // Two cameras' recordings that share a file name, and a third file.
-    writeFile(sim.cardDir() + "/sd/2015_04_14/0/rec_0001.avi", "camera zero");
-    writeFile(sim.cardDir() + "/sd/2015_04_14/1/rec_0001.avi", "camera one");
-    writeFile(sim.cardDir() + "/sd/2015_04_15/3/rec_0002.avi", QByteArray(100000, 'x'));
+    ASSERT_TRUE(writeFile(sim.cardDir() + "/sd/2015_04_14/0/rec_0001.avi", "camera zero"));
+    ASSERT_TRUE(writeFile(sim.cardDir() + "/sd/2015_04_14/1/rec_0001.avi", "camera one"));
+    ASSERT_TRUE(
+        writeFile(sim.cardDir() + "/sd/2015_04_15/3/rec_0002.avi", QByteArray(100000, 'x')));
     downloads = f.dir.path() + "/downloads";
     f.writeIni(QString("[IP_Cam]\nURL=%1\nUserName=%2\nPassword=%3\nDirectory=%4\n")
                    .arg(sim.baseAddress(), sim.user(), sim.password(), downloads)
@@ -79,14 +66,14 @@ TEST_F(DownloadWindow, TheTickedFilesArriveCompleteAndSameNamesDoNotOverwriteEac
   QStringList names = QDir(downloads).entryList(QDir::Files);
   names.sort();
   EXPECT_EQ(names, QStringList({"rec_0001 (2).avi", "rec_0001.avi", "rec_0002.avi"}));
-  const QByteArray first = contents(downloads + "/rec_0001.avi");
-  const QByteArray second = contents(downloads + "/rec_0001 (2).avi");
+  const QByteArray first = readFile(downloads + "/rec_0001.avi");
+  const QByteArray second = readFile(downloads + "/rec_0001 (2).avi");
   EXPECT_EQ(QSet<QByteArray>({first, second}), QSet<QByteArray>({"camera zero", "camera one"}));
-  EXPECT_EQ(contents(downloads + "/rec_0002.avi"), QByteArray(100000, 'x'));
+  EXPECT_EQ(readFile(downloads + "/rec_0002.avi"), QByteArray(100000, 'x'));
 }
 
 TEST_F(DownloadWindow, AWrongPasswordIsReportedPerFileAndWritesNothing) {
-  writeFile(downloads + "/rec_0002.avi", "left from an earlier run");
+  ASSERT_TRUE(writeFile(downloads + "/rec_0002.avi", "left from an earlier run"));
   form->PW_AdvEdit->setText(QStringLiteral("wrong"));
   form->HTMLCheckList1->updateTicks([](std::vector<char>& ticks) { ticks = {0, 1, 1}; });
   download();
@@ -96,7 +83,7 @@ TEST_F(DownloadWindow, AWrongPasswordIsReportedPerFileAndWritesNothing) {
   EXPECT_EQ(error.count("401"), 2) << error.toStdString();
   EXPECT_FALSE(error.contains("wrong"));
   EXPECT_EQ(QDir(downloads).entryList(QDir::Files), QStringList({"rec_0002.avi"}));
-  EXPECT_EQ(contents(downloads + "/rec_0002.avi"), "left from an earlier run");
+  EXPECT_EQ(readFile(downloads + "/rec_0002.avi"), "left from an earlier run");
 }
 
 TEST_F(DownloadWindow, NothingTickedQueuesNothingAndStillEnablesRestart) {
@@ -114,9 +101,7 @@ protected:
   void list(const std::vector<std::pair<std::string, QByteArray>>& files, const QString& settings) {
     ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
     for (const auto& [name, bytes] : files) {
-      const std::filesystem::path file = sim.cardDir().toStdString() + "/" + name;
-      std::filesystem::create_directories(file.parent_path());
-      std::ofstream(file, std::ios::binary) << bytes.toStdString();
+      ASSERT_TRUE(writeFile(sim.cardDir().toStdString() + "/" + name, bytes.toStdString()));
     }
     f.writeIni(QString("[IP_Cam]\nURL=%1\nUserName=%2\nPassword=%3\n%4")
                    .arg(sim.baseAddress(), sim.user(), sim.password(), settings)
@@ -150,10 +135,10 @@ protected:
 // no card file; the download folder is the program's folder, as it is by default.
 TEST_F(ListedNames, ThatAreNoCardFilesFailAsUnsafeAndTheProgramsFilesStay) {
   const QString home = f.home;
-  writeFile(f.exePath(), "the program");
-  writeFile(home + "/SDCardBrowser-guide.html", "the guide");
-  writeFile(home + "/Grandstream.avi", "the preview");
-  writeFile(home + "/rec_0800.avi", "an earlier copy");
+  ASSERT_TRUE(writeFile(f.exePath(), "the program"));
+  ASSERT_TRUE(writeFile(home + "/SDCardBrowser-guide.html", "the guide"));
+  ASSERT_TRUE(writeFile(home + "/Grandstream.avi", "the preview"));
+  ASSERT_TRUE(writeFile(home + "/rec_0800.avi", "an earlier copy"));
   const std::string day = "sd/2015_04_24/0/";
   list({{day + "rec_0800.avi", "card recording"},
         {day + "SDCardBrowser.ini", "[IP_Cam]\r\nURL=http://elsewhere\r\n"},
@@ -173,11 +158,11 @@ TEST_F(ListedNames, ThatAreNoCardFilesFailAsUnsafeAndTheProgramsFilesStay) {
                          "Grandstream.avi: unsafe file name", "SDCardBrowser: unsafe file name",
                          "SDCardBrowser-guide.html: unsafe file name",
                          "SDCardBrowser.ini: unsafe file name"}));
-  EXPECT_EQ(contents(home + "/rec_0800.avi"), "card recording");
-  EXPECT_EQ(contents(f.exePath()), "the program");
+  EXPECT_EQ(readFile(home + "/rec_0800.avi"), "card recording");
+  EXPECT_EQ(readFile(f.exePath()), "the program");
   EXPECT_EQ(f.readIni(), settings);
-  EXPECT_EQ(contents(home + "/SDCardBrowser-guide.html"), "the guide");
-  EXPECT_EQ(contents(home + "/Grandstream.avi"), "the preview");
+  EXPECT_EQ(readFile(home + "/SDCardBrowser-guide.html"), "the guide");
+  EXPECT_EQ(readFile(home + "/Grandstream.avi"), "the preview");
   EXPECT_FALSE(QFile::exists(home + "/.bashrc"));
   EXPECT_EQ(QDir(home).entryList({"*.part"}, QDir::Files | QDir::Hidden), QStringList{});
 }
@@ -197,7 +182,7 @@ TEST_F(ListedNames, InJpgModeOnlyPicturesAreWritten) {
                          "chn1_2015_04_24_0900.avi: unsafe file name");
   EXPECT_EQ(QDir(downloads).entryList(QDir::Files | QDir::Hidden),
             QStringList{"chn1_2015_04_24_0800.jpg"});
-  EXPECT_EQ(contents(downloads + "/chn1_2015_04_24_0800.jpg"), "picture");
+  EXPECT_EQ(readFile(downloads + "/chn1_2015_04_24_0800.jpg"), "picture");
 }
 
 // Names are bytes: the server is asked for exactly the bytes it listed, and the file is saved
@@ -221,9 +206,9 @@ TEST_F(ListedNames, OutsideAsciiAreAskedForAsListedAndSavedDecoded) {
   QStringList names = QDir(downloads).entryList(QDir::Files | QDir::Hidden);
   names.sort();
   EXPECT_EQ(names, (QStringList{"a b#%?_1000.avi", cafe + "_0800.avi", cafe + "_0900.avi"}));
-  EXPECT_EQ(contents(downloads + "/" + cafe + "_0800.avi"), utf8);
-  EXPECT_EQ(contents(downloads + "/" + cafe + "_0900.avi"), latin1);
-  EXPECT_EQ(contents(downloads + "/a b#%?_1000.avi"), "odd characters");
+  EXPECT_EQ(readFile(downloads + "/" + cafe + "_0800.avi"), utf8);
+  EXPECT_EQ(readFile(downloads + "/" + cafe + "_0900.avi"), latin1);
+  EXPECT_EQ(readFile(downloads + "/a b#%?_1000.avi"), "odd characters");
 }
 
 } // namespace

@@ -18,13 +18,6 @@
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
-
 // A real JPEG whose size tells which snapshot is shown.
 QByteArray jpeg(int width) {
   QImage image(width, 30, QImage::Format_RGB32);
@@ -42,12 +35,12 @@ protected:
     ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
     for (const char* name :
          {"/sd/2015_04_14/0/rec_a.avi", "/sd/2015_04_14/3/rec_b.avi", "/sd/2015_04_15/1/rec_c.avi"})
-      writeFile(sim.cardDir() + name, QByteArray("recording ") + name);
+      ASSERT_TRUE(writeFile(sim.cardDir() + name, QByteArray("recording ") + name));
     int width = 40;
     for (const char* name :
          {"/sd/snapshort/chn1_2015_04_14_0800.jpg", "/sd/snapshort/chn2_2015_04_14_0900.jpg",
           "/sd/snapshort/chn4_2015_04_15_1000.jpg"}) {
-      writeFile(sim.cardDir() + name, jpeg(width));
+      ASSERT_TRUE(writeFile(sim.cardDir() + name, jpeg(width)));
       widths[QString(name)] = width;
       width += 10;
     }
@@ -75,10 +68,7 @@ protected:
   }
   // The card file behind list item i: "/mnt/sd/..." lies at <card>/sd/...
   QString cardPath(int i) const { return sim.cardDir() + entry(i).mid(4); }
-  QByteArray cardBytes(int i) const {
-    QFile file(cardPath(i));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
+  QByteArray cardBytes(int i) const { return readFile(cardPath(i)); }
   int shownWidth() const { return form->ImageEnView1->pictureSize().width(); }
   int widthOf(int i) const { return widths.value(entry(i).mid(4)); }
   QString preview(const char* name) const { return f.home + "/" + name; }
@@ -107,7 +97,7 @@ TEST_F(PreviewWindow, PlayOpensEachTickedRecordingInListOrderAfterTheOneBeforeHa
 
 TEST_F(PreviewWindow, AFailedFetchOpensNothingAndIsToldOnceAtTheEnd) {
   open();
-  writeFile(preview("Grandstream.avi"), "left from an earlier run");
+  ASSERT_TRUE(writeFile(preview("Grandstream.avi"), "left from an earlier run"));
   ASSERT_TRUE(QFile::remove(cardPath(1)));
   tick({1, 1, 1});
   form->Play_AdvGlowButtonClick();
@@ -175,7 +165,7 @@ TEST_F(PreviewWindow, AListChangedUnderARunningPlayEndsItAfterTheCurrentRecordin
 
 TEST_F(PreviewWindow, APreviewFileThatCannotBeWrittenIsToldOnceAndNothingIsFetched) {
   // The program's folder lies below a file: nothing can be created there, not even by root.
-  writeFile(f.dir.path() + "/file", "x");
+  ASSERT_TRUE(writeFile(f.dir.path() + "/file", "x"));
   f.home = f.dir.path() + "/file/app";
   form = f.make();
   form->show();
