@@ -21,6 +21,8 @@ constexpr qint64 kReadBufferSize = 1 << 20;
 // Our own block: data is gathered so that the file sees few, large writes.
 constexpr std::size_t kBlockSize = 1 << 20;
 constexpr std::size_t kFlushAt = 512 * 1024;
+// What may be left of a file when the next one is asked for.
+constexpr quint64 kAheadBytes = 256 * 1024;
 // At most 30 progress reports a second.
 constexpr qint64 kReportMs = 34;
 constexpr int kTickMs = 250;
@@ -89,6 +91,7 @@ CopyTransfer::CopyTransfer(QList<WebCopyItem> items, CopySettings settings,
 }
 
 CopyTransfer::~CopyTransfer() {
+  letGo(m_ahead);
   detachReply();
   m_part.discard();
 }
@@ -107,6 +110,7 @@ void CopyTransfer::stop() {
   if (m_state != State::Stopped) {
     m_state = State::Stopped;
     m_tick->stop();
+    letGo(m_ahead);
     detachReply();
     m_part.discard();
     m_buffered = 0;
@@ -123,9 +127,7 @@ void CopyTransfer::startItem() {
     emit finished();
     return;
   }
-  const WebCopyItem& item = m_items.at(m_index);
-  const std::string address = item.URL.toStdString();
-  m_shownName = QString::fromStdString(printableName(nameInAddress(address)));
+  m_shownName = shownNameOf(m_index);
   m_accepted = false;
   m_expected = -1;
   m_received = 0;
@@ -134,29 +136,79 @@ void CopyTransfer::startItem() {
   m_sinceData.start();
   report();
 
+  QUrl url;
+  const QString why = checkItem(m_index, &m_fileName, &url);
+  if (!why.isEmpty()) {
+    failItem(why);
+    return;
+  }
+  if (m_ahead) {
+    // Asked for while the last item ended: what came meanwhile is taken in now.
+    m_reply = m_ahead;
+    m_ahead = nullptr;
+    m_reply->disconnect(this);
+    connectReply();
+    if (m_reply->isFinished()) {
+      onFinished();
+    } else {
+      onReadyRead();
+    }
+    return;
+  }
+  m_reply = request(url, m_index);
+  connectReply();
+}
+
+QString CopyTransfer::shownNameOf(int index) const {
+  return QString::fromStdString(printableName(nameInAddress(m_items.at(index).URL.toStdString())));
+}
+
+QString CopyTransfer::checkItem(int index, QString* fileName, QUrl* url) const {
+  const WebCopyItem& item = m_items.at(index);
+  const std::string address = item.URL.toStdString();
   // The server chooses the names: only card files go into the folder, and never over one of the
   // program's own files.
   const TargetName target = targetName(address, item.TargetFilename.toStdString(),
                                        m_settings.requiredExtension.toStdString());
-  m_fileName = target.error.empty() ? QString::fromStdString(target.name) : m_shownName;
+  *fileName = target.error.empty() ? QString::fromStdString(target.name) : shownNameOf(index);
   if (!target.error.empty() || (item.TargetFilename.isEmpty() && !m_protected.isEmpty() &&
-                                isProtected(currentTargetPath()))) {
-    failItem(kUnsafeName);
-    return;
+                                isProtected(targetPathOf(index, *fileName)))) {
+    return kUnsafeName;
   }
   // Already escaped where needed: Qt sends these bytes as they are.
-  const QUrl url = QUrl::fromEncoded(item.URL.toUtf8());
-  const QString scheme = url.scheme().toLower();
-  if (!url.isValid() || url.host().isEmpty() ||
+  *url = QUrl::fromEncoded(item.URL.toUtf8());
+  const QString scheme = url->scheme().toLower();
+  if (!url->isValid() || url->host().isEmpty() ||
       (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-    failItem(QStringLiteral("cannot open the address \"%1\"").arg(item.URL));
-    return;
+    return QStringLiteral("cannot open the address \"%1\"").arg(item.URL);
   }
-  m_reply = m_network->get(makeRequest(url, item.URL, m_settings));
-  m_reply->setReadBufferSize(kReadBufferSize);
+  return {};
+}
+
+QNetworkReply* CopyTransfer::request(const QUrl& url, int index) {
+  QNetworkReply* reply = m_network->get(makeRequest(url, m_items.at(index).URL, m_settings));
+  reply->setReadBufferSize(kReadBufferSize);
+  return reply;
+}
+
+void CopyTransfer::connectReply() {
   connect(m_reply, &QNetworkReply::metaDataChanged, this, &CopyTransfer::onHeaders);
   connect(m_reply, &QNetworkReply::readyRead, this, &CopyTransfer::onReadyRead);
   connect(m_reply, &QNetworkReply::finished, this, &CopyTransfer::onFinished);
+}
+
+void CopyTransfer::askAhead() {
+  // Near the end of a file of known length, the next item is asked for on a second connection,
+  // so that the time a request takes to come back is not paid once per file. Its data waits in
+  // the network layer (at most the read buffer) until its turn; nothing is written before.
+  if (m_ahead || !m_reply || !m_accepted || m_expected < 0 || stopAsked()) return;
+  if (static_cast<quint64>(m_expected) - m_received > kAheadBytes) return;
+  const int next = m_index + 1;
+  if (next >= m_items.size()) return;
+  QString fileName;
+  QUrl url;
+  if (!checkItem(next, &fileName, &url).isEmpty()) return; // it fails at its turn, unasked
+  m_ahead = request(url, next);
 }
 
 void CopyTransfer::onHeaders() {
@@ -171,7 +223,7 @@ void CopyTransfer::onHeaders() {
   const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
   m_expected = length.isValid() ? length.toLongLong() : -1;
   // Resolved once, so that the temp and the final file lie in the same folder.
-  const QFileInfo target(currentTargetPath());
+  const QFileInfo target(targetPathOf(m_index, m_fileName));
   m_folder = target.absolutePath();
   const QString why = m_part.open(target.absoluteFilePath());
   if (!why.isEmpty()) {
@@ -181,6 +233,7 @@ void CopyTransfer::onHeaders() {
   if (m_buffer.empty()) m_buffer.resize(kBlockSize);
   m_accepted = true;
   report();
+  askAhead();
 }
 
 void CopyTransfer::onReadyRead() {
@@ -206,6 +259,7 @@ void CopyTransfer::onReadyRead() {
     if (m_buffered >= kFlushAt && !flush()) return;
   }
   report();
+  askAhead();
 }
 
 void CopyTransfer::onFinished() {
@@ -229,7 +283,8 @@ void CopyTransfer::onFinished() {
 }
 
 void CopyTransfer::onLoginAsked(QNetworkReply* reply, QAuthenticator* authenticator) {
-  if (!m_reply || reply != m_reply) return;
+  // A reply asked for ahead fails the same way, at its turn, from its status.
+  if (!reply || (reply != m_reply && reply != m_ahead)) return;
   // Never a prompt and never a second try, whoever else listens: a refused login fails the item.
   *authenticator = QAuthenticator();
   const QPointer<QNetworkReply> asked(reply);
@@ -289,9 +344,13 @@ void CopyTransfer::endItem(const QString& reason, const QString& writtenPath) {
 }
 
 void CopyTransfer::detachReply() {
-  if (!m_reply) return;
-  QNetworkReply* reply = m_reply;
-  m_reply = nullptr;
+  letGo(m_reply);
+}
+
+void CopyTransfer::letGo(QPointer<QNetworkReply>& held) {
+  if (!held) return;
+  QNetworkReply* reply = held;
+  held = nullptr;
   reply->disconnect(this);
   // Deleting a running reply ends its request and closes the connection. abort() would do the
   // same but, with a read buffer limit, makes Qt report a second error from inside.
@@ -310,9 +369,9 @@ void CopyTransfer::report() {
   emit progress(m_index + 1, m_shownName, m_received, m_accepted ? m_expected : -1, seconds);
 }
 
-QString CopyTransfer::currentTargetPath() const {
-  const WebCopyItem& item = m_items.at(m_index);
-  return QString::fromStdString(targetPath(item.TargetDir.toStdString(), m_fileName.toStdString()));
+QString CopyTransfer::targetPathOf(int index, const QString& fileName) const {
+  const WebCopyItem& item = m_items.at(index);
+  return QString::fromStdString(targetPath(item.TargetDir.toStdString(), fileName.toStdString()));
 }
 
 bool CopyTransfer::isProtected(const QString& targetPath) const {

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 
 #include <atomic>
 #include <memory>
@@ -79,6 +80,13 @@ private:
   enum class State { Waiting, Running, Stopped, Finished };
 
   void startItem();
+  QString shownNameOf(int index) const;
+  // Empty when the item may be fetched; then fileName and url are set.
+  QString checkItem(int index, QString* fileName, QUrl* url) const;
+  QNetworkReply* request(const QUrl& url, int index);
+  void connectReply();
+  void askAhead();
+  void letGo(QPointer<QNetworkReply>& reply);
   void onHeaders();
   void onReadyRead();
   void onFinished();
@@ -91,7 +99,7 @@ private:
   void detachReply();
   void report();
   bool stopAsked() const { return m_stopFlag->load(std::memory_order_relaxed); }
-  QString currentTargetPath() const;
+  QString targetPathOf(int index, const QString& fileName) const;
   bool isProtected(const QString& targetPath) const;
 
   const QList<WebCopyItem> m_items;
@@ -104,6 +112,8 @@ private:
   QList<QPair<QString, QString>> m_protected;
   NameReservations m_names;
 
+  // The next item, asked for while this one ends; not yet read.
+  QPointer<QNetworkReply> m_ahead;
   // The item in hand.
   QPointer<QNetworkReply> m_reply;
   QString m_shownName;     // the name from the address, as the dialog shows it
