@@ -12,6 +12,8 @@
 //   transfer_bench [--files N] [--size BYTES] [--rounds R] [--small N] [--spawned N] [--big]
 //                  [--big-size BYTES] [--out DIR]
 //
+// The last lines, "summary: <key> <value>", repeat the medians for scripts (bench/run_all.sh).
+//
 // --files 0 or --small 0 skips that case; --spawned is the number of files fetched with one curl
 // process each (default 200). --out names the folder the files are written into (default: a
 // temporary folder); a folder in memory (/dev/shm) keeps the disk's write-back out of the
@@ -78,13 +80,35 @@ Options parse(const QStringList& args) {
   return o;
 }
 
-// Peak resident memory of this process so far, in kB.
-long peakKb() {
+// A field of /proc/self/status in kB ("VmHWM", "VmRSS").
+long statusKb(const QByteArray& field) {
   QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray prefix = field + ':';
   for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    if (line.startsWith(prefix))
+      return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
   return -1;
+}
+
+// Peak resident memory of this process so far, in kB.
+long peakKb() {
+  return statusKb("VmHWM");
+}
+
+// Starts the peak anew from the present resident size (Linux: "5" to clear_refs).
+bool resetPeak() {
+  QFile refs(QStringLiteral("/proc/self/clear_refs"));
+  return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// The figures scripts read: one "summary: key value" line each, printed at the end.
+QStringList& summary() {
+  static QStringList lines;
+  return lines;
+}
+void addSummary(const char* key, double value) {
+  summary() << QStringLiteral("summary: %1 %2").arg(key).arg(value, 0, 'f', 4);
 }
 
 // Processor time of the calling thread: tells a busy event loop from one kept waiting.
@@ -108,6 +132,17 @@ void emptyFolder(const QString& folder) {
   QDir dir(folder);
   for (const QString& name : dir.entryList(QDir::Files))
     dir.remove(name);
+}
+
+// Reads the card's files once, so that no side pays for a first read from the disk.
+void warmUp(const SimProcess& sim, const QStringList& files) {
+  std::vector<char> block(1 << 20);
+  for (const QString& file : files) {
+    QFile card(sim.cardDir() + file.mid(4)); // "/mnt" is the card
+    if (!card.open(QIODevice::ReadOnly)) continue;
+    while (card.read(block.data(), static_cast<qint64>(block.size())) > 0) {
+    }
+  }
 }
 
 qint64 folderBytes(const QString& folder) {
@@ -232,6 +267,7 @@ bool runLarge(const Options& options, const QString& curl, QNetworkAccessManager
   }
   const QStringList files = cardFiles(sim).mid(0, options.files);
   const qint64 expected = options.size * files.size();
+  warmUp(sim, files);
   std::printf("%lld files of %lld bytes from %s into %s, %d rounds\n",
               static_cast<long long>(files.size()), static_cast<long long>(options.size),
               qPrintable(sim.baseAddress()), qPrintable(out), options.rounds);
@@ -257,8 +293,13 @@ bool runLarge(const Options& options, const QString& curl, QNetworkAccessManager
   std::printf("median: curl %.3f s (%.0f MB/s), WebCopy %.3f s (%.0f MB/s), ratio %.3f\n",
               median(curlTimes), mb / median(curlTimes), median(copyTimes), mb / median(copyTimes),
               median(copyTimes) / median(curlTimes));
-  std::printf("longest event-loop gap over all rounds: %.1f ms\n",
-              *std::max_element(gaps.begin(), gaps.end()));
+  std::printf("longest event-loop gap over all rounds: %.1f ms (median of the rounds' longest "
+              "%.1f ms)\n",
+              *std::max_element(gaps.begin(), gaps.end()), median(gaps));
+  addSummary("large_curl_s", median(curlTimes));
+  addSummary("large_webcopy_s", median(copyTimes));
+  addSummary("large_gap_median_ms", median(gaps));
+  addSummary("large_gap_max_ms", *std::max_element(gaps.begin(), gaps.end()));
   return true;
 }
 
@@ -285,7 +326,7 @@ bool runSmall(const Options& options, const QString& curl, QNetworkAccessManager
   };
   auto perFile = [&](double seconds) { return seconds * 1e3 / count; };
 
-  std::vector<double> curlTimes, copyTimes, cpuTimes;
+  std::vector<double> curlTimes, copyTimes, cpuTimes, gaps;
   for (int round = 1; round <= options.rounds; ++round) {
     const double curlSeconds = runCurl(curl, sim, files, out);
     const char* curlNote = complete(expected, 0);
@@ -298,6 +339,7 @@ bool runSmall(const Options& options, const QString& curl, QNetworkAccessManager
     curlTimes.push_back(curlSeconds);
     copyTimes.push_back(copy.seconds);
     cpuTimes.push_back(copy.cpuMs / 1e3);
+    gaps.push_back(copy.longestGapMs);
   }
   const double curlMs = perFile(median(curlTimes));
   const double copyMs = perFile(median(copyTimes));
@@ -306,6 +348,9 @@ bool runSmall(const Options& options, const QString& curl, QNetworkAccessManager
               "curl's\n",
               curlMs, 1e3 / curlMs, copyMs, 1e3 / copyMs, perFile(median(cpuTimes)),
               100.0 * curlMs / copyMs);
+  addSummary("small_curl_ms_per_file", curlMs);
+  addSummary("small_webcopy_ms_per_file", copyMs);
+  addSummary("small_gap_median_ms", median(gaps));
 
   const QStringList spawned = files.mid(0, options.spawned);
   if (!spawned.isEmpty()) {
@@ -364,14 +409,26 @@ int main(int argc, char** argv) {
     // curl first, as in the rounds: the first read of a freshly generated card is the slowest.
     const double curlSeconds = runCurl(curl, bigSim, bigFiles, out.path());
     emptyFolder(out.path());
+    // The peak over this copy alone, from what the process holds before it.
+    const bool reset = resetPeak();
+    const long beforeKb = statusKb("VmRSS");
     const CopyRun copy = runWebCopy(network, bigSim, bigFiles, out.path());
+    const long growthKb = peakKb() - beforeKb;
     const bool complete = folderBytes(out.path()) == options.bigSize && copy.failures == 0;
     emptyFolder(out.path());
     std::printf("one file of %lld bytes: curl %.3f s, WebCopy %.3f s (%.0f MB/s)%s, ratio %.3f, "
-                "longest gap %.1f ms, peak memory now %ld kB\n",
+                "longest gap %.1f ms, peak memory now %ld kB, %s %ld kB\n",
                 static_cast<long long>(options.bigSize), curlSeconds, copy.seconds,
                 options.bigSize / 1e6 / copy.seconds, complete ? "" : " (INCOMPLETE)",
-                copy.seconds / curlSeconds, copy.longestGapMs, peakKb());
+                copy.seconds / curlSeconds, copy.longestGapMs, peakKb(),
+                reset ? "the copy raised the peak above what was held before by"
+                      : "(peak not reset) peak above what was held before the copy:",
+                growthKb);
+    addSummary("big_bytes", static_cast<double>(options.bigSize));
+    addSummary("big_complete", complete ? 1 : 0);
+    addSummary("big_peak_growth_kb", static_cast<double>(growthKb));
   }
+  for (const QString& line : summary())
+    std::printf("%s\n", qPrintable(line));
   return 0;
 }

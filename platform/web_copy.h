@@ -1,7 +1,10 @@
 #pragma once
 // The downloader: fetches a list of HTTP addresses into files, with a progress dialog, and
 // reports each file, a cancel and the end of the copy. Each ThreadExecute starts a copy of its
-// own that runs on the event loop; copies started while others run do not disturb them.
+// own; copies started while others run do not disturb them. Sockets are read and files written
+// on a worker thread of the downloader's own, with its own network access (connections are kept
+// alive between files and copies); the dialog, the progress it shows (at most 30 updates a
+// second) and every event stay on the thread that made the downloader.
 #include "platform/copy_dialog.h"
 #include "platform/copy_job.h"
 #include "platform/stall_timeout.h"
@@ -13,14 +16,16 @@
 #include <QStringList>
 
 class QNetworkAccessManager;
+class QThread;
 
 namespace sdcb {
 
 class WebCopy : public QObject {
   Q_OBJECT
 public:
+  // network lends its proxy setting to the worker's own network access; it may be null.
   explicit WebCopy(QNetworkAccessManager* network, QObject* parent = nullptr);
-  // Running copies stop without further events; their temp files are removed.
+  // Running copies stop without further events; their temp files are removed before it returns.
   ~WebCopy() override;
 
   QList<WebCopyItem> Items; // the queue the next ThreadExecute takes
@@ -54,7 +59,12 @@ signals:
   void OnCopyDone(int copyId, const sdcb::WebCopyResult& result);
 
 private:
+  void launch(CopyTransfer* transfer);
+
   QNetworkAccessManager* m_network;
+  // Made with the first copy and ended with the downloader; m_worker lives on it.
+  QThread* m_thread = nullptr;
+  QObject* m_worker = nullptr;
   int m_stallTimeoutMs = kDefaultStallTimeoutMs;
   int m_nextId = 1;
   QHash<int, CopyJob*> m_running;

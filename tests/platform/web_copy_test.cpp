@@ -16,6 +16,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,26 @@ TEST_F(WebCopyTest, ReportsEveryItemInOrderAndTheEndLast) {
     EXPECT_EQ(readFile(dir + "/" + file.section('/', -1)), cardBytes(file));
   EXPECT_FALSE(QFile::exists(dir + "/" + jpg[0].section('/', -1)));
   EXPECT_EQ(copy.Items.size(), 3) << "the queue stays for the caller to empty";
+}
+
+// The files are fetched on a worker thread, but every event is raised on the downloader's own
+// thread, where the window's handlers may touch the window.
+TEST_F(WebCopyTest, RaisesEveryEventOnItsOwnThread) {
+  startSim();
+  const QStringList avi = cardFiles(".avi");
+  ASSERT_GE(avi.size(), 3);
+  WebCopy copy(&m_network);
+  login(copy);
+  copy.Items = {item(avi[0], path("dl")), item(avi[1], path("dl")), item(avi[2], path("dl"))};
+  QList<QThread*> threads;
+  const auto where = [&] { threads << QThread::currentThread(); };
+  QObject::connect(&copy, &WebCopy::OnFileDone, &copy, where, Qt::DirectConnection);
+  QObject::connect(&copy, &WebCopy::OnCopyDone, &copy, where, Qt::DirectConnection);
+  Recorder rec(copy);
+  const int id = copy.ThreadExecute();
+  ASSERT_TRUE(rec.waitDone(id));
+  EXPECT_EQ(threads, QList<QThread*>(4, copy.thread()));
+  EXPECT_EQ(rec.eventsOf(id), (QStringList{"file 0", "file 1", "file 2", "done"}));
 }
 
 TEST_F(WebCopyTest, AnEmptyListOpensAndClosesTheDialogAndEnds) {

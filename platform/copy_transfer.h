@@ -1,0 +1,137 @@
+#pragma once
+// The network and file side of one copy, run on the downloader's worker thread: it fetches the
+// items one after another, streams each into a temp file that is put in place when complete,
+// and reports each item's end and, at most 30 times a second, the progress. It knows nothing of
+// the dialog or of the window; the copy on the window thread (CopyJob) speaks for it there.
+#include "platform/copy_dialog.h"
+#include "platform/part_file.h"
+#include "platform/stall_timeout.h"
+#include "transfer/target_name.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class QAuthenticator;
+class QNetworkAccessManager;
+
+namespace sdcb {
+
+struct WebCopyItem {
+  QString URL; // percent-encoded where the path holds bytes that must be; asked for as it is
+  QString TargetDir;
+  // Empty: the name the last segment of the address stands for. A name given here is the
+  // caller's choice and may be one of the protected paths.
+  QString TargetFilename;
+};
+
+// What a copy takes over from the downloader when it starts.
+struct CopySettings {
+  QString userId;
+  QString password;
+  QString agent;
+  WebCopyTexts texts;
+  bool showDialog = true;
+  int stallTimeoutMs = kDefaultStallTimeoutMs;
+  // Not empty: a name from an address must end in it (any letter case).
+  QString requiredExtension;
+  // Files a name from an address may never replace, however the download folder is written.
+  QStringList protectedPaths;
+};
+
+class CopyTransfer : public QObject {
+  Q_OBJECT
+public:
+  // Made on the window thread, then moved to the worker thread, where start() and stop() run
+  // and where it is destroyed. stopFlag lets the window thread end a read loop early.
+  CopyTransfer(QList<WebCopyItem> items, CopySettings settings,
+               std::shared_ptr<std::atomic<bool>> stopFlag);
+  // Destroyed while running: stops its transfer and removes its temp file, silently.
+  ~CopyTransfer() override;
+
+  // Begins with the first item, fetching through network (which outlives this object).
+  void start(QNetworkAccessManager* network);
+  // Stops the transfer after the block in hand and removes its temp file; then says stopped().
+  void stop();
+
+signals:
+  // What the dialog shows: item number (1-based), the name from the address, bytes so far, the
+  // announced length (-1: none, or the server has not said yes yet), seconds since the request.
+  void progress(int number, const QString& name, quint64 received, qint64 expected, double seconds);
+  // An item has ended; reason is empty when writtenPath holds the complete file.
+  void itemDone(int idx, const QString& fileName, const QString& reason,
+                const QString& writtenPath);
+  // Every item has ended.
+  void finished();
+  // After stop(): nothing is left running, no temp file is left.
+  void stopped();
+
+private:
+  enum class State { Waiting, Running, Stopped, Finished };
+
+  void startItem();
+  QString shownNameOf(int index) const;
+  // Empty when the item may be fetched; then fileName and url are set.
+  QString checkItem(int index, QString* fileName, QUrl* url) const;
+  QNetworkReply* request(const QUrl& url, int index);
+  void connectReply();
+  void askAhead();
+  void letGo(QPointer<QNetworkReply>& reply);
+  void onHeaders();
+  void onReadyRead();
+  void onFinished();
+  void onLoginAsked(QNetworkReply* reply, QAuthenticator* authenticator);
+  void onTick();
+  bool flush();
+  void commit();
+  void failItem(const QString& reason);
+  void endItem(const QString& reason, const QString& writtenPath);
+  void detachReply();
+  void report();
+  bool stopAsked() const { return m_stopFlag->load(std::memory_order_relaxed); }
+  QString targetPathOf(int index, const QString& fileName) const;
+  bool isProtected(const QString& targetPath) const;
+
+  const QList<WebCopyItem> m_items;
+  const CopySettings m_settings;
+  const std::shared_ptr<std::atomic<bool>> m_stopFlag;
+  QNetworkAccessManager* m_network = nullptr;
+  State m_state = State::Waiting;
+  int m_index = 0;
+  // The protected paths as resolved folder and file name.
+  QList<QPair<QString, QString>> m_protected;
+  NameReservations m_names;
+
+  // The next item, asked for while this one ends; not yet read.
+  QPointer<QNetworkReply> m_ahead;
+  // The item in hand.
+  QPointer<QNetworkReply> m_reply;
+  QString m_shownName;     // the name from the address, as the dialog shows it
+  QString m_fileName;      // the name it is written under, before reservation
+  QString m_folder;        // absolute, fixed when the server has said yes
+  bool m_accepted = false; // the server said yes and the temp file is open
+  qint64 m_expected = -1;  // announced length, or -1
+  quint64 m_received = 0;
+  PartFile m_part;
+  std::vector<char> m_buffer;
+  std::size_t m_buffered = 0;
+  QElapsedTimer m_itemClock; // since the item's request went out
+  QElapsedTimer m_sinceData; // since the last data (or the request)
+  // Progress goes out at most 30 times a second; what is left over, the tick sends.
+  QElapsedTimer m_sinceReport;
+  bool m_reportStale = false;
+  QTimer* m_tick = nullptr; // a child, so that it moves to the worker thread with us
+};
+
+} // namespace sdcb
