@@ -4,6 +4,7 @@
 #include "support/named_cases.h"
 #include "support/sim_process.h"
 
+#include <QDate>
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -53,10 +54,17 @@ QStringList lines(const QString& text) {
 }
 
 // The card's files (server paths) in list order: those of a kind, of a day, of the cameras.
+// lastDay: that of a card generated with --days-end.
 QStringList cardFiles(int generated, bool snapshots, const QString& day,
-                      const std::set<int>& cameras = {0, 1, 2, 3}) {
+                      const std::set<int>& cameras = {0, 1, 2, 3},
+                      std::optional<QDate> lastDay = std::nullopt) {
   QStringList files;
-  for (const auto& entry : sdcb::sim::cardEntries({generated, 1, 0, true})) {
+  sdcb::sim::CardOptions options{generated, 1, 0, true};
+  if (lastDay)
+    options.lastDay = std::chrono::year_month_day{std::chrono::year{lastDay->year()},
+                                                  std::chrono::month{unsigned(lastDay->month())},
+                                                  std::chrono::day{unsigned(lastDay->day())}};
+  for (const auto& entry : sdcb::sim::cardEntries(options)) {
     const QString path = QString::fromStdString(entry.serverPath);
     QString underscored = day;
     underscored.replace(QLatin1Char('-'), QLatin1Char('_'));
@@ -136,6 +144,26 @@ TEST_F(UnattendedRun, downloadsTheDateRangeByteForByteAndNothingElse) {
       << out.back().toStdString();
   // These modes never write the settings file.
   EXPECT_EQ(readFile(m_settings), settingsBefore);
+}
+
+// The owner's daily routine: yesterday's recordings from a card whose days end yesterday.
+TEST_F(UnattendedRun, theDailyRoutineFetchesYesterdaysRecordings) {
+  startSim({"--days-end", "yesterday"});
+  writeSettings(m_sim->baseAddress(), "card-pw");
+  const ProgramRun run = runProgram(
+      {"--download", "--from", "yesterday", "--to", "yesterday", "--settings", m_settings});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QDate yesterday = QDate::currentDate().addDays(-1);
+  const QStringList expected =
+      cardFiles(kGenerated, false, yesterday.toString("yyyy-MM-dd"), {0, 1, 2, 3}, yesterday);
+  ASSERT_FALSE(expected.isEmpty());
+  QStringList names;
+  for (const QString& path : expected) {
+    names << path.section(QLatin1Char('/'), -1);
+    EXPECT_EQ(readFile(m_downloads + "/" + names.back()), readFile(cardFile(path)));
+  }
+  names.sort();
+  EXPECT_EQ(downloaded(), names);
 }
 
 TEST_F(UnattendedRun, aFileGoneFromTheCardFailsAloneWithExitStatusOne) {
