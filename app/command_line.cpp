@@ -122,6 +122,11 @@ int download(QNetworkAccessManager& network, const QString& executable, const QS
              const QString& server, const QString& user, const QString& password,
              const QString& folder, ListingMode mode, const TextList& entries,
              const std::vector<std::size_t>& selected) {
+  if (selected.empty()) {
+    // Nothing to fetch is no failure: a day without recordings is a quiet day.
+    printLine("0 fetched, 0 failed, of 0 files: none of the chosen cameras and days");
+    return kExitDone;
+  }
   std::vector<std::string> names;
   WebCopy copy(&network);
   copy.ShowDialog = false;
@@ -151,7 +156,7 @@ int download(QNetworkAccessManager& network, const QString& executable, const QS
     result = done;
     wait.quit();
   });
-  if (!names.empty()) progress.show(1, int(names.size()), names.front());
+  progress.show(1, int(names.size()), names.front());
   copy.ThreadExecute();
   wait.exec();
   progress.clear();

@@ -166,6 +166,18 @@ TEST_F(UnattendedRun, theDailyRoutineFetchesYesterdaysRecordings) {
   EXPECT_EQ(downloaded(), names);
 }
 
+TEST_F(UnattendedRun, aRangeWithoutFilesFetchesNothingAndSucceeds) {
+  startSim();
+  writeSettings(m_sim->baseAddress(), "card-pw");
+  const ProgramRun run =
+      runProgram({"--download", "--from", "2016-01-01", "--settings", m_settings});
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QStringList out = lines(run.out);
+  ASSERT_EQ(out.size(), 1) << run.out.toStdString();
+  EXPECT_TRUE(out[0].startsWith("0 fetched, 0 failed")) << out[0].toStdString();
+  EXPECT_FALSE(QFileInfo::exists(m_downloads));
+}
+
 TEST_F(UnattendedRun, aFileGoneFromTheCardFailsAloneWithExitStatusOne) {
   const QStringList day = cardFiles(kGenerated, false, "2015-04-16", {2});
   ASSERT_GE(day.size(), 3);
