@@ -11,8 +11,13 @@ cmake --build "$build" -j"$(nproc)" --target SDCardBrowser videoserver-sim
 
 exe="$build/app/SDCardBrowser"
 ini="$build/app/SDCardBrowser.ini"
-card="$build/demo-card"
+# The demo card's days end yesterday, so that "yesterday's recordings" finds some: a card made on
+# an earlier day is replaced by a fresh one.
+yesterday=$(date -d yesterday +%Y-%m-%d)
+cards="$build/demo-card"
+card="$cards/until-$yesterday"
 mkdir -p "$card"
+find "$cards" -mindepth 1 -maxdepth 1 ! -name "until-$yesterday" -exec rm -rf {} +
 
 # Keep the port of an existing demo settings file so that it stays valid between runs.
 port=0
@@ -22,7 +27,7 @@ if [ -f "$ini" ]; then
 fi
 
 simlog="$build/demo-sim.log"
-coproc SIM { exec "$build/sim/videoserver-sim" --card "$card" --generate 3000 \
+coproc SIM { exec "$build/sim/videoserver-sim" --card "$card" --generate 3000 --days-end "$yesterday" \
   --user admin --password admin --port "$port" 2>"$simlog"; }
 simpid=$SIM_PID
 # Everything this script starts is ended by its process id when the script ends, however it ends.
@@ -41,7 +46,7 @@ trap 'exit 143' TERM
 if ! read -r -t 60 actual <&"${SIM[0]}"; then
   if [ "$port" != 0 ]; then
     echo "Port $port is busy; starting the simulator on a free port."
-    coproc SIM { exec "$build/sim/videoserver-sim" --card "$card" --generate 3000 \
+    coproc SIM { exec "$build/sim/videoserver-sim" --card "$card" --generate 3000 --days-end "$yesterday" \
       --user admin --password admin 2>"$simlog"; }
     simpid=$SIM_PID
     read -r -t 60 actual <&"${SIM[0]}"

@@ -24,8 +24,7 @@ TForm1::TForm1(sdcb::Services services, QWidget* parent)
 TForm1::~TForm1() = default;
 
 QString TForm1::settingsPath() const {
-  const QFileInfo exe(m_services.executablePath);
-  return exe.absolutePath() + QLatin1Char('/') + exe.completeBaseName() + QStringLiteral(".ini");
+  return sdcb::settingsPathFor(m_services.executablePath);
 }
 
 void TForm1::FormCreate() {

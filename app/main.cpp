@@ -1,11 +1,19 @@
 #include "app/WEB_Unit.h"
 #include "app/app_info.h"
+#include "app/command_line.h"
+#include "app/command_options.h"
 
 #include <QApplication>
 #include <QNetworkAccessManager>
 #include <QScreen>
 
+#include <string>
+#include <vector>
+
 int main(int argc, char** argv) {
+  // The unattended modes run without a display: decided before any GUI object exists.
+  if (sdcb::wantsCommandLine(std::vector<std::string>(argv + 1, argv + argc)))
+    return sdcb::runCommandLine(argc, argv);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("SDCardBrowser"));
   // The same text as the window's title, so that Qt does not append it to every title a second

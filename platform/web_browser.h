@@ -1,101 +1,47 @@
 #pragma once
-// The page fetcher that stands in for the hidden embedded browser: a blank widget that fetches
-// one page at a time and reports its progress, then hands back the page's source as the server
-// sent it.
-#include "platform/stall_timeout.h"
+// The hidden embedded browser of the window: a blank widget over the page fetcher, which does
+// all the work (platform/page_fetcher). Its API is the fetcher's, forwarded.
+#include "platform/page_fetcher.h"
 
 #include <QByteArray>
-#include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
-#include <utility>
-
 class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace sdcb {
 
 class WebBrowser : public QWidget {
   Q_OBJECT
 public:
-  // The progress scale: reports run below this during a load and end with (kProgressMax,
-  // kProgressMax) once the page is complete or has failed.
-  static constexpr int kProgressMax = 1000;
-  static constexpr qint64 kDefaultMaxPageBytes = 64 * 1024 * 1024;
-  static constexpr int kDefaultDeadlineMs = 10 * 60'000;
+  static constexpr int kProgressMax = PageFetcher::kProgressMax;
+  static constexpr qint64 kDefaultMaxPageBytes = PageFetcher::kDefaultMaxPageBytes;
+  static constexpr int kDefaultDeadlineMs = PageFetcher::kDefaultDeadlineMs;
 
   explicit WebBrowser(QNetworkAccessManager* network, QWidget* parent = nullptr);
-  // An unfinished fetch is abandoned without further reports.
-  ~WebBrowser() override;
 
-  // Sends one GET to url. User information in the address ("http://user:password@host...", up
-  // to its last "@") is taken out and sent as HTTP Basic authorization, so that a password may
-  // hold "@", ":" or "/". The login goes to the scheme, host and port of url and nowhere else:
-  // no redirect is followed (a 3xx reply fails, naming where it pointed), and a 401 challenge is
-  // never answered. Only http and https are fetched. A fetch still running is abandoned: it
-  // reports nothing more.
-  void Navigate(const QString& url);
-
-  // Valid after the completion report: the reply body (for a refused HTTP status, the server's
-  // error page; empty when the fetch failed without a complete reply).
-  const QByteArray& documentSource() const { return m_source; }
-  // Hands the page over without copying it; documentSource() is empty afterwards.
-  QByteArray takeDocumentSource() { return std::exchange(m_source, QByteArray()); }
-  bool failed() const { return m_failed; }
-  // Why the fetch failed: the HTTP status with its reason ("401 Unauthorized"), a redirect, a
-  // time-out, a page too large, or the network's own words (refused, host not found, closed
-  // early). Plain text that may quote the server; never the login.
-  QString errorText() const { return m_errorText; }
-  // Counts the calls of Navigate (1 for the first).
-  int navigationId() const { return m_navigationId; }
-  // The address of the latest Navigate without its user information.
-  QString lastAddress() const { return m_lastAddress; }
-  // Scheme, host and port of the latest Navigate: what error texts may name of it.
-  QString lastOrigin() const;
-  bool isLoading() const;
-
-  // A page larger than this fails instead of filling memory.
-  void setMaxPageBytes(qint64 bytes) { m_maxPageBytes = bytes; }
-  qint64 maxPageBytes() const { return m_maxPageBytes; }
-  // A fetch that receives nothing for this long fails as a time-out; 0 or less: never.
-  void setStallTimeoutMs(int ms) { m_stallTimeoutMs = ms; }
-  int stallTimeoutMs() const { return m_stallTimeoutMs; }
-  // A fetch that has not completed this long after Navigate fails, however slowly data still
-  // trickles in; 0 or less: never.
-  void setDeadlineMs(int ms) { m_deadlineMs = ms; }
-  int deadlineMs() const { return m_deadlineMs; }
+  // See PageFetcher for what each of these does.
+  void Navigate(const QString& url) { m_fetcher.Navigate(url); }
+  const QByteArray& documentSource() const { return m_fetcher.documentSource(); }
+  QByteArray takeDocumentSource() { return m_fetcher.takeDocumentSource(); }
+  bool failed() const { return m_fetcher.failed(); }
+  QString errorText() const { return m_fetcher.errorText(); }
+  int navigationId() const { return m_fetcher.navigationId(); }
+  QString lastAddress() const { return m_fetcher.lastAddress(); }
+  QString lastOrigin() const { return m_fetcher.lastOrigin(); }
+  bool isLoading() const { return m_fetcher.isLoading(); }
+  void setMaxPageBytes(qint64 bytes) { m_fetcher.setMaxPageBytes(bytes); }
+  qint64 maxPageBytes() const { return m_fetcher.maxPageBytes(); }
+  void setStallTimeoutMs(int ms) { m_fetcher.setStallTimeoutMs(ms); }
+  int stallTimeoutMs() const { return m_fetcher.stallTimeoutMs(); }
+  void setDeadlineMs(int ms) { m_fetcher.setDeadlineMs(ms); }
+  int deadlineMs() const { return m_fetcher.deadlineMs(); }
 
 signals:
   void ProgressChange(int Progress, int ProgressMax);
 
 private:
-  void abandon();
-  void onMetaData();
-  void onReadyRead();
-  void onProgress(qint64 received, qint64 total);
-  void onFinished();
-  void onStalled();
-  void onDeadline();
-  void failTooLarge();
-  // Sets the outcome (an empty error: success) and sends the completion report.
-  void finish(const QString& error);
-  bool exceedsLimit(qint64 bytes) const { return m_maxPageBytes > 0 && bytes > m_maxPageBytes; }
-
-  QNetworkAccessManager* m_network;
-  QPointer<QNetworkReply> m_reply;
-  QTimer m_stallTimer;
-  QTimer m_deadlineTimer;
-  QByteArray m_source;
-  bool m_failed = false;
-  QString m_errorText;
-  int m_navigationId = 0;
-  QString m_lastAddress;
-  int m_lastProgress = -1;
-  qint64 m_maxPageBytes = kDefaultMaxPageBytes;
-  int m_stallTimeoutMs = kDefaultStallTimeoutMs;
-  int m_deadlineMs = kDefaultDeadlineMs;
+  PageFetcher m_fetcher;
 };
 
 } // namespace sdcb

@@ -55,8 +55,8 @@ struct Day {
   std::string compact;     // 20150414
 };
 
-Day dayText(int dayIndex) {
-  const std::chrono::year_month_day ymd{std::chrono::sys_days{kFirstDay} +
+Day dayText(std::chrono::year_month_day firstDay, int dayIndex) {
+  const std::chrono::year_month_day ymd{std::chrono::sys_days{firstDay} +
                                         std::chrono::days{dayIndex}};
   char underscored[16];
   char compact[16];
@@ -161,16 +161,24 @@ std::string snapshotPicture() {
   return std::string(reinterpret_cast<const char*>(kPicture.data()), kPicture.size());
 }
 
+int cardDays(int fileCount) {
+  return std::clamp(fileCount / 200, 3, 60);
+}
+
 std::vector<CardEntry> cardEntries(const CardOptions& options) {
   std::vector<CardEntry> entries;
   if (options.fileCount <= 0) return entries;
   const int count = options.fileCount;
   const int snapshots = options.snapshots ? count / 4 : 0;
   const int recordings = count - snapshots;
-  const int days = std::clamp(count / 200, 3, 60);
+  const int days = cardDays(count);
+  const std::chrono::year_month_day firstDay =
+      options.lastDay ? std::chrono::year_month_day{std::chrono::sys_days{*options.lastDay} -
+                                                    std::chrono::days{days - 1}}
+                      : kFirstDay;
   std::vector<Day> dayTexts;
   for (int d = 0; d < days; ++d)
-    dayTexts.push_back(dayText(d));
+    dayTexts.push_back(dayText(firstDay, d));
   entries.reserve(static_cast<std::size_t>(count));
   std::mt19937 random(options.seed);
   spread(

@@ -2,8 +2,10 @@
 // A generated SD card as the video server would hold it: four cameras over several days,
 // AVI recordings under "sd/yyyy_MM_dd/<camera>/" and JPG snapshots under "sd/snapshort/".
 // Deterministic: the same options always give the same names and the same bytes.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,7 +24,12 @@ struct CardOptions {
   std::uint64_t recordingSize = 0;
   // False: recordings only.
   bool snapshots = true;
+  // The card's last day; nullopt: the days start on 14 April 2015.
+  std::optional<std::chrono::year_month_day> lastDay = std::nullopt;
 };
+
+// The number of days a card of fileCount files spans.
+int cardDays(int fileCount);
 
 struct CardEntry {
   std::string serverPath; // "/mnt/sd/..."

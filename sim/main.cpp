@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -37,6 +38,21 @@ bool isEmptyDir(const std::filesystem::path& dir) {
   return !std::filesystem::exists(dir, error) || std::filesystem::is_empty(dir, error);
 }
 
+// Today in local time, as the owner's calendar has it.
+std::chrono::year_month_day localToday() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return std::chrono::year_month_day{std::chrono::year{local.tm_year + 1900},
+                                     std::chrono::month{unsigned(local.tm_mon + 1)},
+                                     std::chrono::day{unsigned(local.tm_mday)}};
+}
+
+sdcb::sim::CardOptions cardOptions(const SimOptions& options, int files) {
+  return {files, options.seed, options.recordingSize, options.snapshots,
+          sdcb::sim::daysEndDate(options.daysEnd, localToday())};
+}
+
 std::shared_ptr<const std::string> listingPageFor(const SimOptions& options) {
   if (!options.storagePage.empty()) {
     std::ifstream file(options.storagePage, std::ios::binary);
@@ -45,7 +61,10 @@ std::shared_ptr<const std::string> listingPageFor(const SimOptions& options) {
   }
   if (!options.listingLines) return nullptr;
   std::vector<std::string> paths;
-  for (auto& entry : sdcb::sim::cardEntries({*options.listingLines, options.seed, 0, true}))
+  sdcb::sim::CardOptions listed = cardOptions(options, *options.listingLines);
+  listed.recordingSize = 0;
+  listed.snapshots = true;
+  for (auto& entry : sdcb::sim::cardEntries(listed))
     paths.push_back(std::move(entry.serverPath));
   const std::uint64_t capacity = sdcb::sim::cardCapacity(0);
   return std::make_shared<const std::string>(
@@ -124,8 +143,7 @@ int main(int argc, char** argv) {
   try {
     std::filesystem::create_directories(options.cardDir);
     if (options.generate > 0 && isEmptyDir(options.cardDir)) {
-      sdcb::sim::generateCard(options.cardDir, {options.generate, options.seed,
-                                                options.recordingSize, options.snapshots});
+      sdcb::sim::generateCard(options.cardDir, cardOptions(options, options.generate));
     }
   } catch (const std::exception& error) {
     std::cerr << "videoserver-sim: cannot prepare the card: " << error.what() << std::endl;

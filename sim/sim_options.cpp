@@ -22,7 +22,29 @@ bool toRule(const std::string& text, bool atLast, PatternRule& rule) {
   return true;
 }
 
+// yyyy-MM-dd or yyyy_MM_dd, a real day.
+std::optional<std::chrono::year_month_day> parseDay(std::string_view text) {
+  int y = 0;
+  unsigned m = 0;
+  unsigned d = 0;
+  if (text.size() != 10 || text[4] != text[7] || (text[4] != '-' && text[4] != '_') ||
+      !toNumber(text.substr(0, 4), y) || !toNumber(text.substr(5, 2), m) ||
+      !toNumber(text.substr(8, 2), d))
+    return std::nullopt;
+  const std::chrono::year_month_day day{std::chrono::year{y}, std::chrono::month{m},
+                                        std::chrono::day{d}};
+  if (!day.ok()) return std::nullopt;
+  return day;
+}
+
 } // namespace
+
+std::optional<std::chrono::year_month_day> daysEndDate(std::string_view daysEnd,
+                                                       std::chrono::year_month_day today) {
+  if (daysEnd == "yesterday")
+    return std::chrono::year_month_day{std::chrono::sys_days{today} - std::chrono::days{1}};
+  return parseDay(daysEnd);
+}
 
 bool matchesPattern(std::string_view pattern, std::string_view path, std::string_view target) {
   if (pattern.ends_with('*')) return target.starts_with(pattern.substr(0, pattern.size() - 1));
@@ -55,6 +77,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       {"--generate", number(o.generate)},
       {"--seed", number(o.seed)},
       {"--size", number(o.recordingSize)},
+      {"--days-end",
+       [&o](const std::string& v) {
+         o.daysEnd = v;
+         return v == "yesterday" || parseDay(v).has_value();
+       }},
       {"--user", text(o.user)},
       {"--password", text(o.password)},
       {"--port", number(o.port)},
@@ -143,6 +170,8 @@ Card:
   --size BYTES          size of every generated recording (default: a few KB each; large
                         recordings are written sparse)
   --no-snapshots        generate recordings only
+  --days-end DAY        the generated card's last day: yyyy-MM-dd, yyyy_MM_dd or yesterday
+                        (default: the days start on 2015-04-14)
 Server:
   --user U --password P the login (default admin / admin)
   --port P              the port (default 0: a free one)

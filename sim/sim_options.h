@@ -1,5 +1,6 @@
 #pragma once
 // Command line of videoserver-sim.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +24,9 @@ struct SimOptions {
   std::uint32_t seed = 1;
   std::uint64_t recordingSize = 0;
   bool snapshots = true;
+  // The generated card's last day as given: a date (yyyy-MM-dd or yyyy_MM_dd) or "yesterday";
+  // empty: the fixed days of 2015.
+  std::string daysEnd;
   std::string user = "admin";
   std::string password = "admin";
   int port = 0;
@@ -48,6 +52,10 @@ struct ParsedOptions {
 };
 
 ParsedOptions parseOptions(const std::vector<std::string>& args);
+
+// The last day that daysEnd names, with today as the local date; nullopt for an empty text.
+std::optional<std::chrono::year_month_day> daysEndDate(std::string_view daysEnd,
+                                                       std::chrono::year_month_day today);
 
 std::string helpText();
 

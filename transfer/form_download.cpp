@@ -7,6 +7,7 @@
 #include "platform/glow_button.h"
 #include "platform/html_check_box.h"
 #include "platform/memo.h"
+#include "platform/services.h"
 #include "platform/web_copy.h"
 #include "server/request_url.h"
 #include "transfer/name_encoding.h"
@@ -34,10 +35,7 @@ void TForm1::Download_AdvGlowButtonClick() {
   // own files, which live beside it (the download folder starts out there).
   WebCopy1->RequiredExtension =
       AVIJPG_Checkbox->isChecked() ? QStringLiteral(".jpg") : QStringLiteral(".avi");
-  WebCopy1->ProtectedPaths = {services().executablePath, settingsPath(),
-                              State.ProgramDir + QStringLiteral("SDCardBrowser-guide.html"),
-                              State.ProgramDir + QStringLiteral("Grandstream.avi"),
-                              State.ProgramDir + QStringLiteral("Grandstream.jpg")};
+  WebCopy1->ProtectedPaths = programFiles(services().executablePath, settingsPath());
   const int n = HTMLCheckList1->count();
   for (State.ItemCursor = 0; State.ItemCursor < n; ++State.ItemCursor) {
     if (!HTMLCheckList1->checked(State.ItemCursor)) continue;

@@ -81,6 +81,48 @@ TEST_P(GeneratedCard, namesFilesAsTheListingReadsThem) {
 INSTANTIATE_TEST_SUITE_P(Sizes, GeneratedCard,
                          testing::Values(CardCase{40, 1}, CardCase{200, 7}, CardCase{5003, 42}));
 
+struct LastDayCase {
+  const char* name;
+  int files;
+  std::chrono::year_month_day lastDay;
+  std::set<std::string> days;
+};
+
+class CardEndingOnADay : public testing::TestWithParam<LastDayCase> {};
+
+TEST_P(CardEndingOnADay, holdsItsDaysUpToThatDayAndNoOther) {
+  const LastDayCase& c = GetParam();
+  CardOptions options{c.files, 1, 0, true};
+  options.lastDay = c.lastDay;
+  std::set<std::string> days;
+  for (const CardEntry& entry : cardEntries(options)) {
+    const std::size_t at = entry.snapshot ? entry.serverPath.find("chn") + 5 : 8;
+    days.insert(entry.serverPath.substr(at, 10));
+  }
+  EXPECT_EQ(days, c.days);
+  EXPECT_EQ(days.size(), std::size_t(cardDays(c.files)));
+}
+
+using std::chrono::year_month_day;
+const LastDayCase lastDayCases[] = {
+    {"WithinAMonth",
+     200,
+     year_month_day{std::chrono::year{2024}, std::chrono::June, std::chrono::day{9}},
+     {"2024_06_07", "2024_06_08", "2024_06_09"}},
+    {"AcrossALeapDay",
+     200,
+     year_month_day{std::chrono::year{2024}, std::chrono::March, std::chrono::day{1}},
+     {"2024_02_28", "2024_02_29", "2024_03_01"}},
+    {"AcrossTheYear",
+     800,
+     year_month_day{std::chrono::year{2025}, std::chrono::January, std::chrono::day{2}},
+     {"2024_12_30", "2024_12_31", "2025_01_01", "2025_01_02"}},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, CardEndingOnADay, testing::ValuesIn(lastDayCases),
+                         [](const testing::TestParamInfo<LastDayCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 TEST(GeneratedCardOnDisk, holdsDecodableSnapshotsAndRiffRecordingsAndIsReproducible) {
   QTemporaryDir tmp;
   ASSERT_TRUE(tmp.isValid());

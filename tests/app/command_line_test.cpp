@@ -1,0 +1,287 @@
+// The unattended modes of the built program against the simulator, with no display at all.
+#include "sim/card_generator.h"
+#include "support/files.h"
+#include "support/named_cases.h"
+#include "support/sim_process.h"
+
+#include <QDate>
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+#include <string>
+
+namespace {
+
+constexpr int kRunTimeoutMs = 300'000;
+// A password that must never show in the program's output; the simulator wants another.
+const QString kSecret = QStringLiteral("Qx7-secret-PW");
+
+struct ProgramRun {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+
+// Runs the program as cron would: no DISPLAY, no WAYLAND_DISPLAY, no platform chosen.
+ProgramRun runProgram(const QStringList& args) {
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    env.remove(QString::fromLatin1(name));
+  program.setProcessEnvironment(env);
+  program.start(qEnvironmentVariable("SDCB_APP", SDCB_APP_BUILT), args);
+  ProgramRun run;
+  if (!program.waitForFinished(kRunTimeoutMs)) {
+    program.kill();
+    program.waitForFinished();
+    run.err = QStringLiteral("<did not finish>");
+    return run;
+  }
+  run.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+  run.out = QString::fromUtf8(program.readAllStandardOutput());
+  run.err = QString::fromUtf8(program.readAllStandardError());
+  return run;
+}
+
+QStringList lines(const QString& text) {
+  return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The card's files (server paths) in list order: those of a kind, of a day, of the cameras.
+// lastDay: that of a card generated with --days-end.
+QStringList cardFiles(int generated, bool snapshots, const QString& day,
+                      const std::set<int>& cameras = {0, 1, 2, 3},
+                      std::optional<QDate> lastDay = std::nullopt) {
+  QStringList files;
+  sdcb::sim::CardOptions options{generated, 1, 0, true};
+  if (lastDay)
+    options.lastDay = std::chrono::year_month_day{std::chrono::year{lastDay->year()},
+                                                  std::chrono::month{unsigned(lastDay->month())},
+                                                  std::chrono::day{unsigned(lastDay->day())}};
+  for (const auto& entry : sdcb::sim::cardEntries(options)) {
+    const QString path = QString::fromStdString(entry.serverPath);
+    QString underscored = day;
+    underscored.replace(QLatin1Char('-'), QLatin1Char('_'));
+    if (entry.snapshot != snapshots || !path.contains(underscored)) continue;
+    // Recordings name their camera as a folder, snapshots their channel (camera + 1).
+    const int camera =
+        snapshots ? path.mid(path.indexOf("chn") + 3, 1).toInt() - 1 : path.mid(19, 1).toInt();
+    if (cameras.count(camera)) files << path;
+  }
+  return files;
+}
+
+class UnattendedRun : public testing::Test {
+protected:
+  static constexpr int kGenerated = 200; // three days: 2015-04-14 to 2015-04-16
+
+  void SetUp() override {
+    ASSERT_TRUE(m_dir.isValid());
+    m_downloads = m_dir.filePath("downloads");
+    m_settings = m_dir.filePath("settings.ini");
+  }
+
+  void startSim(QStringList extra = {}) {
+    m_sim.emplace(QStringList{"--user", "owner", "--password", "card-pw"} + extra, kGenerated);
+    ASSERT_TRUE(m_sim->start()) << m_sim->errorText().toStdString();
+  }
+
+  // A settings file as the window writes it; the download folder is in the test's folder.
+  void writeSettings(const QString& server, const QString& password) {
+    const QByteArray text = QStringLiteral("[IP_Cam]\r\nURL=%1\r\nUserName=owner\r\nPassword=%2\r\n"
+                                           "Directory=%3\r\nAVIJPG=0\r\nCam0=1\r\nCam1=1\r\n"
+                                           "Cam2=1\r\nCam3=1\r\n")
+                                .arg(server, password, m_downloads)
+                                .toUtf8();
+    ASSERT_TRUE(writeFile(m_settings, text));
+  }
+
+  QStringList downloaded() const {
+    return QDir(m_downloads).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+  }
+
+  QString cardFile(const QString& serverPath) const {
+    return m_sim->cardDir() + serverPath.mid(QStringLiteral("/mnt").size());
+  }
+
+  QTemporaryDir m_dir;
+  QString m_downloads;
+  QString m_settings;
+  std::optional<SimProcess> m_sim;
+};
+
+TEST_F(UnattendedRun, downloadsTheDateRangeByteForByteAndNothingElse) {
+  startSim();
+  writeSettings(m_sim->baseAddress(), "card-pw");
+  const QByteArray settingsBefore = readFile(m_settings);
+
+  const ProgramRun run = runProgram({"--download", "--from", "2015-04-15", "--to", "2015_04_15",
+                                     "--cameras", "1,3", "--settings", m_settings});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+  const QStringList expected = cardFiles(kGenerated, false, "2015-04-15", {1, 3});
+  ASSERT_FALSE(expected.isEmpty());
+  QStringList expectedNames;
+  QStringList expectedLines;
+  for (const QString& path : expected) {
+    expectedNames << path.section(QLatin1Char('/'), -1);
+    expectedLines << "fetched " + path;
+    EXPECT_EQ(readFile(m_downloads + "/" + expectedNames.back()), readFile(cardFile(path)))
+        << path.toStdString();
+  }
+  expectedNames.sort();
+  EXPECT_EQ(downloaded(), expectedNames);
+  const QStringList out = lines(run.out);
+  ASSERT_EQ(out.size(), expected.size() + 1) << run.out.toStdString();
+  EXPECT_EQ(out.mid(0, expected.size()), expectedLines);
+  EXPECT_TRUE(out.back().startsWith(QStringLiteral("%1 fetched, 0 failed").arg(expected.size())))
+      << out.back().toStdString();
+  // These modes never write the settings file.
+  EXPECT_EQ(readFile(m_settings), settingsBefore);
+}
+
+// The owner's daily routine: yesterday's recordings from a card whose days end yesterday.
+TEST_F(UnattendedRun, theDailyRoutineFetchesYesterdaysRecordings) {
+  startSim({"--days-end", "yesterday"});
+  writeSettings(m_sim->baseAddress(), "card-pw");
+  const ProgramRun run = runProgram(
+      {"--download", "--from", "yesterday", "--to", "yesterday", "--settings", m_settings});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QDate yesterday = QDate::currentDate().addDays(-1);
+  const QStringList expected =
+      cardFiles(kGenerated, false, yesterday.toString("yyyy-MM-dd"), {0, 1, 2, 3}, yesterday);
+  ASSERT_FALSE(expected.isEmpty());
+  QStringList names;
+  for (const QString& path : expected) {
+    names << path.section(QLatin1Char('/'), -1);
+    EXPECT_EQ(readFile(m_downloads + "/" + names.back()), readFile(cardFile(path)));
+  }
+  names.sort();
+  EXPECT_EQ(downloaded(), names);
+}
+
+TEST_F(UnattendedRun, aRangeWithoutFilesFetchesNothingAndSucceeds) {
+  startSim();
+  writeSettings(m_sim->baseAddress(), "card-pw");
+  const ProgramRun run =
+      runProgram({"--download", "--from", "2016-01-01", "--settings", m_settings});
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QStringList out = lines(run.out);
+  ASSERT_EQ(out.size(), 1) << run.out.toStdString();
+  EXPECT_TRUE(out[0].startsWith("0 fetched, 0 failed")) << out[0].toStdString();
+  EXPECT_FALSE(QFileInfo::exists(m_downloads));
+}
+
+TEST_F(UnattendedRun, aFileGoneFromTheCardFailsAloneWithExitStatusOne) {
+  const QStringList day = cardFiles(kGenerated, false, "2015-04-16", {2});
+  ASSERT_GE(day.size(), 3);
+  const QString gone = day[1];
+  startSim({"--status", gone + "=404"});
+  writeSettings(m_sim->baseAddress(), "card-pw");
+
+  const ProgramRun run = runProgram({"--download", "--from", "2015-04-16", "--to", "2015-04-16",
+                                     "--cameras", "2", "--settings", m_settings});
+  EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+  const QStringList out = lines(run.out);
+  ASSERT_EQ(out.size(), day.size() + 1) << run.out.toStdString();
+  EXPECT_TRUE(out[1].startsWith("failed " + gone + ": ") && out[1].contains("404"))
+      << out[1].toStdString();
+  for (const QString& path : day) {
+    const QString target = m_downloads + "/" + path.section(QLatin1Char('/'), -1);
+    if (path == gone) {
+      EXPECT_FALSE(QFileInfo::exists(target));
+    } else {
+      EXPECT_EQ(readFile(target), readFile(cardFile(path))) << path.toStdString();
+    }
+  }
+  EXPECT_EQ(downloaded().size(), day.size() - 1);
+  EXPECT_TRUE(out.back().startsWith(QStringLiteral("%1 fetched, 1 failed").arg(day.size() - 1)));
+}
+
+TEST_F(UnattendedRun, listPrintsTheSelectedEntriesAndFetchesNothing) {
+  startSim();
+  writeSettings(m_sim->baseAddress(), "card-pw");
+  const ProgramRun run = runProgram({"--list", "--snapshots", "--cameras", "0,2", "--from",
+                                     "2015-04-15", "--settings", m_settings});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QStringList expected = cardFiles(kGenerated, true, "2015-04-15", {0, 2}) +
+                               cardFiles(kGenerated, true, "2015-04-16", {0, 2});
+  QStringList sorted = lines(run.out);
+  sorted.sort();
+  QStringList expectedSorted = expected;
+  expectedSorted.sort();
+  EXPECT_EQ(sorted, expectedSorted);
+  EXPECT_FALSE(QFileInfo::exists(m_downloads));
+}
+
+// A listing that fails: nothing is fetched, the reason is told, and the password never shows.
+TEST_F(UnattendedRun, aWrongPasswordStopsWithExitStatusTwoAndNeverShowsIt) {
+  startSim();
+  writeSettings(m_sim->baseAddress(), kSecret);
+  const ProgramRun run = runProgram({"--download", "--settings", m_settings});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_TRUE(run.err.contains("401")) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains("user name and password")) << run.err.toStdString();
+  EXPECT_FALSE(run.out.contains(kSecret));
+  EXPECT_FALSE(run.err.contains(kSecret));
+  EXPECT_FALSE(QFileInfo::exists(m_downloads));
+}
+
+TEST_F(UnattendedRun, anUnreachableServerStopsWithExitStatusTwo) {
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const quint16 port = closed.serverPort();
+  closed.close();
+  writeSettings(QStringLiteral("127.0.0.1:%1").arg(port), kSecret);
+  const ProgramRun run = runProgram({"--list", "--settings", m_settings});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_TRUE(run.err.contains("could not be listed")) << run.err.toStdString();
+  EXPECT_FALSE(run.err.contains(kSecret));
+  EXPECT_EQ(run.out, QString());
+}
+
+struct RefusalCase {
+  const char* name;
+  QStringList args; // "SETTINGS" stands for the test's settings file
+  const char* told; // a part of the message on standard error
+};
+
+class UnattendedRunRefusal : public UnattendedRun,
+                             public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(UnattendedRunRefusal, exitsWithStatusTwoAndSaysWhy) {
+  writeSettings(QStringLiteral("127.0.0.1:9"), kSecret);
+  QStringList args = GetParam().args;
+  args.replaceInStrings(QStringLiteral("SETTINGS"), m_settings);
+  const ProgramRun run = runProgram(args);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_TRUE(run.err.contains(QString::fromUtf8(GetParam().told))) << run.err.toStdString();
+  EXPECT_EQ(run.out, QString());
+  EXPECT_FALSE(run.err.contains(kSecret));
+}
+
+const RefusalCase refusalCases[] = {
+    {"UnknownOption",
+     {"--download", "--bogus", "--settings", "SETTINGS"},
+     "unknown option: --bogus"},
+    {"NoMode", {"--from", "today"}, "--download, --list or --help"},
+    {"BadDate", {"--list", "--from", "2015-02-30", "--settings", "SETTINGS"}, "invalid DATE"},
+    {"MissingSettingsFile", {"--list", "--settings", "SETTINGS.missing"}, "no settings file"},
+    {"SettingsFolderInsteadOfFile", {"--list", "--settings", "/"}, "cannot read the settings"},
+};
+SDCB_NAMED_CASES(UnattendedRunRefusal, refusalCases);
+
+TEST(UnattendedRunHelp, printsTheUsageAndExitsWithStatusZero) {
+  const ProgramRun run = runProgram({"--help"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(run.out.contains("--download")) << run.out.toStdString();
+  EXPECT_TRUE(run.out.contains("Exit status"));
+}
+
+} // namespace
