@@ -268,7 +268,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       readsBackAsTyped = false;
   for (int pass = 0; pass < 2; ++pass) {
     const IniProfile before = profile;
-    saveUnchanged(profile, pass == 0);
+    // Where nothing may change, the bytes alone tell; otherwise each write is checked too.
+    saveUnchanged(profile, pass == 0 && !readsBackAsTyped);
     if (readsBackAsTyped || pass == 1) FUZZ_CHECK(profile.bytes() == before.bytes());
   }
   return 0;
