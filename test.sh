@@ -6,5 +6,8 @@ scripts/deps.sh
 build=build-test
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DSDCB_SANITIZE=ON -DSDCB_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)"
-cd "$build"
-ctest --output-on-failure -j"$(nproc)" "$@"
+# The fuzz targets, a few seconds each over their seed corpora, in a clang build of their own.
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DSDCB_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-fuzz -j"$(nproc)"
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
+ctest --test-dir build-fuzz --output-on-failure

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: every control under its own name, the shared state and the handlers.
 // Handlers are defined in the folder of the subsystem they belong to.
+#include "app/settings_rules.h"
 #include "app/shared_state.h"
 #include "platform/services.h"
 
@@ -8,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -155,6 +157,8 @@ private:
   bool showSnapshot(const QString& path, QString* why);
 
   sdcb::Services m_services;
+  // The text values as start-up read them, by key, so that close saves an unchanged one as it was.
+  std::map<std::string_view, sdcb::SettingsText> m_settingsTexts;
   bool m_previewRunning = false;
   bool m_closing = false;
   int m_listGeneration = 0; // counts the refills of the file list

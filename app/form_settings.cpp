@@ -13,7 +13,6 @@
 #include "platform/spin_edit.h"
 
 #include <QFileInfo>
-#include <QStringDecoder>
 
 using namespace sdcb;
 
@@ -28,10 +27,7 @@ namespace {
 
 // Values we wrote are UTF-8; a file from elsewhere may hold another 8-bit encoding.
 QString decodeValue(const std::string& bytes) {
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = utf8(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
-  if (!utf8.hasError()) return text;
-  return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+  return QString::fromStdString(readSettingsText(bytes).text);
 }
 
 std::string encodeValue(const QString& text) {
@@ -139,11 +135,17 @@ void TForm1::RW_Ini(bool read_ini) {
   IniProfile& profile = settings.profile;
 
   for (const KeyBinding& binding : kBindings) {
+    const bool text = binding.key.type == KeyType::Text;
     if (read_ini) {
       const std::optional<std::string> value = profile.read(kSettingsSection, binding.key.name);
-      binding.read(*this, shownValue(binding.key, value), value.has_value());
+      const std::string shown = shownValue(binding.key, value);
+      binding.read(*this, shown, value.has_value());
+      if (text) m_settingsTexts.insert_or_assign(binding.key.name, readSettingsText(shown));
     } else {
-      profile.write(kSettingsSection, binding.key.name, binding.write(*this));
+      std::string bytes = binding.write(*this);
+      const auto read = m_settingsTexts.find(binding.key.name);
+      if (text && read != m_settingsTexts.end()) bytes = settingsTextToWrite(read->second, bytes);
+      profile.write(kSettingsSection, binding.key.name, bytes);
     }
   }
 

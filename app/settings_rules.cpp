@@ -2,10 +2,12 @@
 
 #include "app/date_text.h"
 #include "housekeeping/auto_clear.h"
+#include "transfer/name_encoding.h"
 
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <utility>
 
 namespace sdcb {
 
@@ -83,6 +85,15 @@ std::string shownValue(const SettingsKey& key, const std::optional<std::string>&
   }
   }
   return {};
+}
+
+SettingsText readSettingsText(std::string bytes) {
+  std::string text = decodeName(bytes);
+  return {std::move(bytes), std::move(text)};
+}
+
+std::string settingsTextToWrite(const SettingsText& read, std::string_view shown) {
+  return shown == read.text ? read.bytes : std::string(shown);
 }
 
 } // namespace sdcb

@@ -72,4 +72,18 @@ std::string writeInteger(long long value);
 // present but empty included; a date is empty only when neither value nor default is a date.
 std::string shownValue(const SettingsKey& key, const std::optional<std::string>& value);
 
+// A text value as it was read, and as the window shows it: in UTF-8, the bytes read as UTF-8
+// where they are valid UTF-8 and as Latin-1 elsewhere (a file edited by hand in an 8-bit
+// encoding).
+struct SettingsText {
+  std::string bytes;
+  std::string text;
+};
+SettingsText readSettingsText(std::string bytes);
+
+// What a text key is saved as, given what its control shows now (UTF-8): the bytes it was read
+// as while the control still shows their text, so that a value in another encoding is kept in
+// that encoding and at its length; a changed value in UTF-8.
+std::string settingsTextToWrite(const SettingsText& read, std::string_view shown);
+
 } // namespace sdcb

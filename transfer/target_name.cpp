@@ -75,6 +75,14 @@ std::string refusal(std::string_view name, std::string_view requiredExtension) {
   return {};
 }
 
+// The text cut to at most limit bytes, never within a UTF-8 character.
+std::string_view shortened(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  while (limit > 0 && (static_cast<unsigned char>(text[limit]) & 0xC0) == 0x80)
+    --limit;
+  return text.substr(0, limit);
+}
+
 } // namespace
 
 std::string lastSegment(std::string_view address) {
@@ -113,16 +121,19 @@ std::string NameReservations::reserve(std::string_view name) {
   if (m_taken.insert(candidate).second) {
     return candidate;
   }
-  // The extension starts at the last dot that is not the name's first character.
+  // The extension starts at the last dot that is not the name's first character; one too long
+  // to leave room for a number counts as part of the stem.
   const std::size_t dot = name.rfind('.');
-  const bool hasExtension = dot != std::string_view::npos && dot != 0;
+  const bool hasExtension =
+      dot != std::string_view::npos && dot != 0 && name.size() - dot < kMaxNameBytes / 2;
   const std::string_view stem = hasExtension ? name.substr(0, dot) : name;
   const std::string_view extension = hasExtension ? name.substr(dot) : std::string_view{};
   // Counting on from the last number given for this name keeps many equal names linear.
   const auto next = m_nextNumber.try_emplace(std::string(name), 2u).first;
   for (;; ++next->second) {
-    candidate =
-        std::string(stem) + " (" + std::to_string(next->second) + ")" + std::string(extension);
+    const std::string number = " (" + std::to_string(next->second) + ")";
+    candidate = std::string(shortened(stem, kMaxNameBytes - number.size() - extension.size())) +
+                number + std::string(extension);
     if (m_taken.insert(candidate).second) {
       ++next->second;
       return candidate;

@@ -40,7 +40,8 @@ TargetName targetName(std::string_view address, std::string_view targetFilename,
 std::string targetPath(std::string_view folder, std::string_view name);
 
 // Names handed out within one copy, so that a later file never overwrites an earlier one of the
-// same copy: a taken name comes back as "name (2).avi", "name (3).avi", ...
+// same copy: a taken name comes back as "name (2).avi", "name (3).avi", ..., its stem shortened
+// (never within a UTF-8 character) where the number would take it past kMaxNameBytes.
 class NameReservations {
 public:
   std::string reserve(std::string_view name);

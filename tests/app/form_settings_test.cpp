@@ -173,6 +173,34 @@ TEST(FormClose, KeepsForeignLinesAndReplacesOurValuesInPlace) {
   EXPECT_EQ(after.count("URL="), 2); // ours added to our section, the foreign one kept
 }
 
+// A file edited by hand in Latin-1: twice its length in UTF-8, a long value would come back cut.
+TEST(FormClose, SavesAnUnchangedValueInAnotherEncodingByteForByte) {
+  FormFixture f;
+  QByteArray latin1;
+  for (int i = 0; i < 1500; ++i)
+    latin1.append(i % 3 == 0 ? '\xE4' : char('a' + i % 26));
+  const QByteArray before = "[IP_Cam]\r\nPassword=" + latin1 + "\r\nUserName=M\xFCller\r\n";
+  f.writeIni(before);
+  for (int run = 0; run < 2; ++run) {
+    auto form = f.make();
+    EXPECT_EQ(form->PW_AdvEdit->text(), QString::fromLatin1(latin1));
+    EXPECT_EQ(form->User_AdvEdit->text(), QStringLiteral("M\u00FCller"));
+    form->close();
+    const QByteArray after = f.readIni();
+    EXPECT_TRUE(after.startsWith(before)) << "run " << run;
+  }
+}
+
+TEST(FormClose, SavesAChangedValueAsUtf8) {
+  FormFixture f;
+  f.writeIni("[IP_Cam]\r\nUserName=M\xFCller\r\n");
+  auto form = f.make();
+  form->User_AdvEdit->setText(QStringLiteral("M\u00FCller-\u20AC"));
+  form->close();
+  EXPECT_TRUE(f.readIni().startsWith("[IP_Cam]\r\nUserName=M\xC3\xBCller-\xE2\x82\xAC\r\n"))
+      << f.readIni().constData();
+}
+
 TEST(FormStartup, SurvivesAGarbageSettingsFile) {
   FormFixture f;
   QByteArray garbage;

@@ -203,6 +203,23 @@ TEST(NameReservations, GiveLaterFilesOfOneCopyFreeNames) {
   }
 }
 
+TEST(NameReservations, KeepANumberedNameWithinTheLongestFileName) {
+  NameReservations names;
+  // 250 bytes of "\xC3\xA4" pairs and ".avi": the number must shorten the stem, by whole
+  // characters, and keep the extension.
+  std::string stem;
+  while (stem.size() < 250)
+    stem += "\xC3\xA4";
+  const std::string name = stem.substr(0, 250) + ".avi";
+  ASSERT_EQ(name.size(), 254u);
+  EXPECT_EQ(names.reserve(name), name);
+  const std::string second = names.reserve(name);
+  EXPECT_EQ(second, stem.substr(0, 246) + " (2).avi");
+  EXPECT_LE(second.size(), kMaxNameBytes);
+  EXPECT_EQ(names.reserve(name), stem.substr(0, 246) + " (3).avi");
+  EXPECT_EQ(targetName("", second, ".avi").error, "");
+}
+
 TEST(NameReservations, NeverHandOutANameTwice) {
   NameReservations names;
   std::set<std::string> given;
