@@ -74,10 +74,12 @@ void CopyJob::onProgress(int number, const QString& name, quint64 received, qint
 }
 
 void CopyJob::onItemDone(int idx, const QString& fileName, const QString& reason,
-                         const QString& writtenPath) {
+                         const QString& writtenPath, bool alreadyThere, quint64 /*bytes*/) {
   // After a cancel the transfer may still have ended an item: that item is no longer told.
   if (m_state != State::Running) return;
-  if (reason.isEmpty()) {
+  if (alreadyThere) {
+    m_result.alreadyThere << idx;
+  } else if (reason.isEmpty()) {
     m_result.writtenFiles << writtenPath;
   } else {
     m_result.failures.append({idx, fileName, reason});

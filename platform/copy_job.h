@@ -32,6 +32,8 @@ struct WebCopyResult {
   bool cancelled = false;
   QList<WebCopyFailure> failures;
   QStringList writtenFiles;
+  // Items not fetched because the file was in the folder already, with the announced length.
+  QList<int> alreadyThere;
 };
 
 class CopyJob : public QObject {
@@ -61,7 +63,7 @@ private:
   void onProgress(int number, const QString& name, quint64 received, qint64 expected,
                   double seconds);
   void onItemDone(int idx, const QString& fileName, const QString& reason,
-                  const QString& writtenPath);
+                  const QString& writtenPath, bool alreadyThere, quint64 bytes);
   void finish();
 
   const int m_copyId;
