@@ -5,6 +5,7 @@
 #include "platform/copy_dialog.h"
 #include "platform/copy_transfer.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMetaType>
 #include <QObject>
@@ -65,6 +66,7 @@ private:
   void onItemDone(int idx, const QString& fileName, const QString& reason,
                   const QString& writtenPath, bool alreadyThere, quint64 bytes);
   void finish();
+  void showCopyProgress();
 
   const int m_copyId;
   const int m_total;
@@ -79,6 +81,12 @@ private:
   QPointer<CopyDialog> m_dialog;
   int m_shownNumber = 0;
   QString m_shownName;
+  // The whole copy, for the dialog: since start(), items ended and their bytes, the item in hand.
+  QElapsedTimer m_clock;
+  int m_filesDone = 0;
+  quint64 m_bytesDone = 0;
+  qint64 m_currentExpected = -1;
+  quint64 m_currentReceived = 0;
 };
 
 } // namespace sdcb
