@@ -130,6 +130,8 @@ int download(QNetworkAccessManager& network, const QString& executable, const QS
   std::vector<std::string> names;
   WebCopy copy(&network);
   copy.ShowDialog = false;
+  // A run repeated (by a timer, say) fetches only what is missing or incomplete.
+  copy.SkipExisting = true;
   copy.ProxyUserID = user;
   copy.ProxyPassword = password;
   copy.RequiredExtension =
@@ -166,15 +168,19 @@ int download(QNetworkAccessManager& network, const QString& executable, const QS
     failures.insert(failure.index, failure.reason);
   for (std::size_t i = 0; i < names.size(); ++i) {
     const auto failure = failures.constFind(int(i));
-    if (failure == failures.cend())
-      printLine("fetched " + names[i]);
-    else
+    if (failure != failures.cend())
       printLine("failed " + names[i] + ": " + printableName(utf8(*failure)));
+    else if (result.alreadyThere.contains(int(i)))
+      printLine("already there " + names[i]);
+    else
+      printLine("fetched " + names[i]);
   }
   const std::size_t failed = std::size_t(failures.size());
-  printLine(std::to_string(names.size() - failed) + " fetched, " + std::to_string(failed) +
-            " failed, of " + std::to_string(names.size()) + " files into " +
-            printableName(utf8(folder)));
+  const std::size_t there = std::size_t(result.alreadyThere.size());
+  // The count of files already there only when there are any: the line stays as scripts know it.
+  printLine(std::to_string(names.size() - failed - there) + " fetched, " + std::to_string(failed) +
+            " failed, " + (there > 0 ? std::to_string(there) + " already there, " : std::string()) +
+            "of " + std::to_string(names.size()) + " files into " + printableName(utf8(folder)));
   return failed == 0 ? kExitDone : kExitSomeFailed;
 }
 

@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace sdcb {
 
 namespace {
@@ -86,6 +88,8 @@ CopyDialog::CopyDialog(const WebCopyTexts& texts, QWidget* parent)
   m_rateLine = makeLine(QStringLiteral("RateLine"), this);
   m_timeLine = makeLine(QStringLiteral("TimeLine"), this);
   m_elapsedLine = makeLine(QStringLiteral("ElapsedLine"), this);
+  m_allFilesLine = makeLine(QStringLiteral("AllFilesLine"), this);
+  m_allTimeLine = makeLine(QStringLiteral("AllTimeLine"), this);
   m_bar = new QProgressBar(this);
   m_bar->setObjectName(QStringLiteral("Bar"));
   m_bar->setRange(0, 100);
@@ -98,7 +102,8 @@ CopyDialog::CopyDialog(const WebCopyTexts& texts, QWidget* parent)
   auto* top = new QHBoxLayout;
   top->addWidget(spinner, 0, Qt::AlignTop);
   auto* lines = new QVBoxLayout;
-  for (QLabel* line : {m_fileLine, m_progressLine, m_rateLine, m_timeLine, m_elapsedLine})
+  for (QLabel* line : {m_fileLine, m_progressLine, m_rateLine, m_timeLine, m_elapsedLine,
+                       m_allFilesLine, m_allTimeLine})
     lines->addWidget(line);
   top->addLayout(lines, 1);
   auto* buttons = new QHBoxLayout;
@@ -111,6 +116,7 @@ CopyDialog::CopyDialog(const WebCopyTexts& texts, QWidget* parent)
 
   setWindowTitle(m_texts.DlgCaption + QStringLiteral(" ..."));
   showProgress(0, -1, 0);
+  showCopyProgress(0, 0, 0, 0, std::numeric_limits<double>::quiet_NaN());
   m_bar->setRange(0, 100); // no item yet: an empty bar rather than a marquee
   m_fileLine->setText(m_texts.DlgFileLabel + QLatin1Char(' '));
   setFixedSize(kDialogWidth, sizeHint().height());
@@ -163,6 +169,20 @@ void CopyDialog::showProgress(quint64 received, qint64 expected, double seconds)
   const quint64 total = static_cast<quint64>(expected);
   const double share = total == 0 ? 1.0 : static_cast<double>(std::min(received, total)) / total;
   m_bar->setValue(static_cast<int>(share * 100));
+}
+
+void CopyDialog::showCopyProgress(int done, int total, quint64 bytes, double rate,
+                                  double timeLeft) {
+  m_allFilesLine->setText(
+      QStringLiteral("%1 %2 %3 %4, %5 %6 %7")
+          .arg(m_texts.DlgAllFilesLabel)
+          .arg(done)
+          .arg(m_texts.DlgFileOfLabel)
+          .arg(total)
+          .arg(fromStd(formatAmount(bytes)), m_texts.DlgAllRateWord, fromStd(formatRate(rate))));
+  m_allTimeLine->setText(m_texts.DlgAllTimeLabel + QLatin1Char(' ') +
+                         fromStd(formatDuration(timeLeft, m_texts.DlgTimeSec.toStdString(),
+                                                m_texts.DlgTimeMin.toStdString())));
 }
 
 void CopyDialog::setCancelling() {

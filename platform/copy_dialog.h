@@ -23,6 +23,10 @@ struct WebCopyTexts {
   QString DlgCancel = QStringLiteral("Cancel");
   QString DlgTimeSec = QStringLiteral("sec");
   QString DlgTimeMin = QStringLiteral("minutes");
+  // The whole copy: "All files : 2 of 5, 4.00 MB at 1.00 MB/s" and the time left for all.
+  QString DlgAllFilesLabel = QStringLiteral("All files :");
+  QString DlgAllRateWord = QStringLiteral("at");
+  QString DlgAllTimeLabel = QStringLiteral("Time left for all files :");
 };
 
 class CopyDialog : public QDialog {
@@ -39,6 +43,10 @@ public:
   // received bytes so far of expected (negative: no length announced), seconds since the item
   // began.
   void showProgress(quint64 received, qint64 expected, double seconds);
+
+  // The whole copy: done of total files, bytes so far at rate (bytes a second), and the seconds
+  // left for all (not a number: not known yet).
+  void showCopyProgress(int done, int total, quint64 bytes, double rate, double timeLeft);
 
   // After Cancel: the button goes dead; the dialog stays until the copy has stopped.
   void setCancelling();
@@ -64,6 +72,8 @@ private:
   QLabel* m_rateLine = nullptr;
   QLabel* m_timeLine = nullptr;
   QLabel* m_elapsedLine = nullptr;
+  QLabel* m_allFilesLine = nullptr;
+  QLabel* m_allTimeLine = nullptr;
   QProgressBar* m_bar = nullptr;
   QPushButton* m_cancel = nullptr;
 };

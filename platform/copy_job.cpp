@@ -1,5 +1,7 @@
 #include "platform/copy_job.h"
 
+#include "transfer/copy_estimate.h"
+
 #include <QTimer>
 
 namespace sdcb {
@@ -36,6 +38,7 @@ CopyJob::~CopyJob() {
 void CopyJob::start() {
   if (m_state != State::Waiting) return;
   m_state = State::Running;
+  m_clock.start();
   if (m_showDialog) {
     m_dialog = new CopyDialog(m_texts);
     connect(m_dialog, &CopyDialog::cancelRequested, this, &CopyJob::cancel);
@@ -71,13 +74,36 @@ void CopyJob::onProgress(int number, const QString& name, quint64 received, qint
     m_shownName = name;
   }
   m_dialog->showProgress(received, expected, seconds);
+  m_currentExpected = expected;
+  m_currentReceived = received;
+  showCopyProgress();
+}
+
+void CopyJob::showCopyProgress() {
+  if (!m_dialog) return;
+  CopyProgress progress;
+  progress.filesDone = m_filesDone;
+  progress.filesTotal = m_total;
+  progress.bytes = m_bytesDone + m_currentReceived;
+  progress.seconds = static_cast<double>(m_clock.elapsed()) / 1000.0;
+  progress.currentExpected = m_currentExpected;
+  progress.currentReceived = m_currentReceived;
+  m_dialog->showCopyProgress(m_filesDone, m_total, progress.bytes, copyRate(progress),
+                             copyTimeLeft(progress));
 }
 
 void CopyJob::onItemDone(int idx, const QString& fileName, const QString& reason,
-                         const QString& writtenPath) {
+                         const QString& writtenPath, bool alreadyThere, quint64 bytes) {
   // After a cancel the transfer may still have ended an item: that item is no longer told.
   if (m_state != State::Running) return;
-  if (reason.isEmpty()) {
+  ++m_filesDone;
+  m_bytesDone += bytes;
+  m_currentExpected = -1;
+  m_currentReceived = 0;
+  showCopyProgress();
+  if (alreadyThere) {
+    m_result.alreadyThere << idx;
+  } else if (reason.isEmpty()) {
     m_result.writtenFiles << writtenPath;
   } else {
     m_result.failures.append({idx, fileName, reason});

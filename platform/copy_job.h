@@ -5,6 +5,7 @@
 #include "platform/copy_dialog.h"
 #include "platform/copy_transfer.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMetaType>
 #include <QObject>
@@ -32,6 +33,8 @@ struct WebCopyResult {
   bool cancelled = false;
   QList<WebCopyFailure> failures;
   QStringList writtenFiles;
+  // Items not fetched because the file was in the folder already, with the announced length.
+  QList<int> alreadyThere;
 };
 
 class CopyJob : public QObject {
@@ -61,8 +64,9 @@ private:
   void onProgress(int number, const QString& name, quint64 received, qint64 expected,
                   double seconds);
   void onItemDone(int idx, const QString& fileName, const QString& reason,
-                  const QString& writtenPath);
+                  const QString& writtenPath, bool alreadyThere, quint64 bytes);
   void finish();
+  void showCopyProgress();
 
   const int m_copyId;
   const int m_total;
@@ -77,6 +81,12 @@ private:
   QPointer<CopyDialog> m_dialog;
   int m_shownNumber = 0;
   QString m_shownName;
+  // The whole copy, for the dialog: since start(), items ended and their bytes, the item in hand.
+  QElapsedTimer m_clock;
+  int m_filesDone = 0;
+  quint64 m_bytesDone = 0;
+  qint64 m_currentExpected = -1;
+  quint64 m_currentReceived = 0;
 };
 
 } // namespace sdcb

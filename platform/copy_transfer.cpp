@@ -225,6 +225,13 @@ void CopyTransfer::onHeaders() {
   // Resolved once, so that the temp and the final file lie in the same folder.
   const QFileInfo target(targetPathOf(m_index, m_fileName));
   m_folder = target.absolutePath();
+  if (isAlreadyThere(target)) {
+    // Nothing of the body is wanted: dropping the request ends it without reading on.
+    m_names.reserve(m_fileName.toStdString());
+    detachReply();
+    endItem(QString(), target.absoluteFilePath(), true);
+    return;
+  }
   const QString why = m_part.open(target.absoluteFilePath());
   if (!why.isEmpty()) {
     failItem(why);
@@ -335,9 +342,18 @@ void CopyTransfer::failItem(const QString& reason) {
   endItem(reason, QString());
 }
 
-void CopyTransfer::endItem(const QString& reason, const QString& writtenPath) {
+bool CopyTransfer::isAlreadyThere(const QFileInfo& target) const {
+  // Only a length the server announces tells; a name this copy has written already is no old
+  // file but a second one of the same name, which gets a free name as always.
+  if (!m_settings.skipExisting || m_expected < 0 || m_names.taken(m_fileName.toStdString()))
+    return false;
+  const QFileInfo existing(target.absoluteFilePath()); // looked at now, not cached
+  return existing.isFile() && existing.size() == m_expected;
+}
+
+void CopyTransfer::endItem(const QString& reason, const QString& writtenPath, bool alreadyThere) {
   m_accepted = false;
-  emit itemDone(m_index, m_fileName, reason, writtenPath);
+  emit itemDone(m_index, m_fileName, reason, writtenPath, alreadyThere, m_received);
   ++m_index;
   // On the next turn: the reply that just ended is let go of first.
   QMetaObject::invokeMethod(this, &CopyTransfer::startItem, Qt::QueuedConnection);

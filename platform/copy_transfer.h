@@ -24,6 +24,7 @@
 #include <vector>
 
 class QAuthenticator;
+class QFileInfo;
 class QNetworkAccessManager;
 
 namespace sdcb {
@@ -48,6 +49,9 @@ struct CopySettings {
   QString requiredExtension;
   // Files a name from an address may never replace, however the download folder is written.
   QStringList protectedPaths;
+  // A file already in the folder under its name, with the length the server announces, is not
+  // fetched again.
+  bool skipExisting = false;
 };
 
 class CopyTransfer : public QObject {
@@ -69,9 +73,10 @@ signals:
   // What the dialog shows: item number (1-based), the name from the address, bytes so far, the
   // announced length (-1: none, or the server has not said yes yet), seconds since the request.
   void progress(int number, const QString& name, quint64 received, qint64 expected, double seconds);
-  // An item has ended; reason is empty when writtenPath holds the complete file.
-  void itemDone(int idx, const QString& fileName, const QString& reason,
-                const QString& writtenPath);
+  // An item has ended; reason is empty when writtenPath holds the complete file. alreadyThere:
+  // the file was in the folder already and nothing was fetched. bytes: what came of the item.
+  void itemDone(int idx, const QString& fileName, const QString& reason, const QString& writtenPath,
+                bool alreadyThere, quint64 bytes);
   // Every item has ended.
   void finished();
   // After stop(): nothing is left running, no temp file is left.
@@ -96,7 +101,8 @@ private:
   bool flush();
   void commit();
   void failItem(const QString& reason);
-  void endItem(const QString& reason, const QString& writtenPath);
+  void endItem(const QString& reason, const QString& writtenPath, bool alreadyThere = false);
+  bool isAlreadyThere(const QFileInfo& target) const;
   void detachReply();
   void report();
   bool stopAsked() const { return m_stopFlag->load(std::memory_order_relaxed); }

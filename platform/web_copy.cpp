@@ -87,6 +87,7 @@ int WebCopy::ThreadExecute() {
   settings.stallTimeoutMs = m_stallTimeoutMs;
   settings.requiredExtension = RequiredExtension;
   settings.protectedPaths = ProtectedPaths;
+  settings.skipExisting = SkipExisting;
   auto* job = new CopyJob(
       id, Items, std::move(settings), [this](CopyTransfer* transfer) { launch(transfer); }, this);
   m_running.insert(id, job);

@@ -31,6 +31,8 @@ void TForm1::Download_AdvGlowButtonClick() {
   Memo1->hide();
   WebCopy1->Items.clear();
   WebCopy1->ShowDialog = true;
+  // A second Download of the same ticks fetches only what is missing or incomplete.
+  WebCopy1->SkipExisting = true;
   // The listing names the files: only card files of the mode shown, and never the program's
   // own files, which live beside it (the download folder starts out there).
   WebCopy1->RequiredExtension =
@@ -59,7 +61,19 @@ void TForm1::WebCopy1FileDone(int /*copyId*/, int /*idx*/) {
 void TForm1::WebCopy1CopyDone(int copyId, const WebCopyResult& result) {
   Reboot_AdvGlowButton->setEnabled(true);
   // Only a Download tells about failed files; the preview's fetches stay quiet.
-  if (!m_downloadCopies.remove(copyId) || result.failures.isEmpty()) return;
+  if (!m_downloadCopies.remove(copyId)) return;
+  const auto there = result.alreadyThere.size();
+  const QString thereText =
+      there == 0
+          ? QString()
+          : QStringLiteral("%1 of %2 files were already there and were not downloaded again.")
+                .arg(there)
+                .arg(result.total);
+  if (result.failures.isEmpty()) {
+    // Fewer new files than ticked, and no box would say why: a plain message, not an error.
+    if (there > 0) m_services.message(this, thereText);
+    return;
+  }
   QString text = QStringLiteral("%1 of %2 files were not downloaded:")
                      .arg(result.failures.size())
                      .arg(result.total);
@@ -68,6 +82,7 @@ void TForm1::WebCopy1CopyDone(int copyId, const WebCopyResult& result) {
     text += QStringLiteral("\n%1: %2").arg(result.failures[i].fileName, result.failures[i].reason);
   if (result.failures.size() > shown)
     text += QStringLiteral("\n... and %1 more").arg(result.failures.size() - shown);
+  if (there > 0) text += QStringLiteral("\n\n") + thereText;
   showError(text);
 }
 

@@ -60,6 +60,8 @@ TForm1::PreviewFetch TForm1::fetchPreview(int row, bool jpg) {
   const std::string_view entry = HTMLCheckList1->texts()[std::size_t(row)];
   fetch.name = shownName(entry);
   WebCopy1->ShowDialog = true;
+  // The preview file is always the one just asked for, whatever lies there from the last one.
+  WebCopy1->SkipExisting = false;
   WebCopy1->ProxyUserID = User_AdvEdit->text();
   WebCopy1->ProxyPassword = PW_AdvEdit->text();
   WebCopy1->RequiredExtension = jpg ? QStringLiteral(".jpg") : QStringLiteral(".avi");

@@ -45,6 +45,8 @@ std::string targetPath(std::string_view folder, std::string_view name);
 class NameReservations {
 public:
   std::string reserve(std::string_view name);
+  // Whether name has been handed out by this copy already.
+  bool taken(std::string_view name) const { return m_taken.count(std::string(name)) > 0; }
 
 private:
   std::unordered_set<std::string> m_taken;

@@ -146,6 +146,44 @@ TEST_F(UnattendedRun, downloadsTheDateRangeByteForByteAndNothingElse) {
   EXPECT_EQ(readFile(m_settings), settingsBefore);
 }
 
+// A run repeated by a timer: what arrived the first time stays as it is, and only a file of
+// another length (cut short last time) is fetched again.
+TEST_F(UnattendedRun, aSecondRunFetchesOnlyWhatIsMissingOrIncomplete) {
+  startSim();
+  writeSettings(m_sim->baseAddress(), "card-pw");
+  const QStringList args{"--download", "--from", "2015-04-16", "--to",    "2015-04-16",
+                         "--cameras",  "2",      "--settings", m_settings};
+  const QStringList day = cardFiles(kGenerated, false, "2015-04-16", {2});
+  ASSERT_GE(day.size(), 3);
+  ASSERT_EQ(runProgram(args).exitCode, 0);
+  const auto target = [&](const QString& path) {
+    return m_downloads + "/" + path.section(QLatin1Char('/'), -1);
+  };
+  // Same length, other bytes: a file the second run must not touch. Shorter: it must replace.
+  const QByteArray sameLength(int(readFile(cardFile(day[0])).size()), 'k');
+  ASSERT_TRUE(writeFile(target(day[0]), sameLength));
+  ASSERT_TRUE(writeFile(target(day[1]), "cut short"));
+
+  const ProgramRun second = runProgram(args);
+  ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+  QStringList expectedLines;
+  for (const QString& path : day)
+    expectedLines << (path == day[1] ? "fetched " : "already there ") + path;
+  const QStringList out = lines(second.out);
+  ASSERT_EQ(out.size(), day.size() + 1) << second.out.toStdString();
+  EXPECT_EQ(out.mid(0, day.size()), expectedLines);
+  EXPECT_TRUE(
+      out.back().startsWith(QStringLiteral("1 fetched, 0 failed, %1 already there, of %2 files")
+                                .arg(day.size() - 1)
+                                .arg(day.size())))
+      << out.back().toStdString();
+  EXPECT_EQ(readFile(target(day[0])), sameLength);
+  EXPECT_EQ(readFile(target(day[1])), readFile(cardFile(day[1])));
+  for (const QString& path : day.mid(2))
+    EXPECT_EQ(readFile(target(path)), readFile(cardFile(path))) << path.toStdString();
+  EXPECT_EQ(downloaded().size(), day.size()) << "no temp file and no second name is left";
+}
+
 // The owner's daily routine: yesterday's recordings from a card whose days end yesterday.
 TEST_F(UnattendedRun, theDailyRoutineFetchesYesterdaysRecordings) {
   startSim({"--days-end", "yesterday"});

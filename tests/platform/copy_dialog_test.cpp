@@ -38,6 +38,9 @@ WebCopyTexts customTexts() {
   t.DlgCancel = "Abbrechen";
   t.DlgTimeSec = "s";
   t.DlgTimeMin = "min";
+  t.DlgAllFilesLabel = "Alle :";
+  t.DlgAllRateWord = "mit";
+  t.DlgAllTimeLabel = "Restzeit alle :";
   return t;
 }
 
@@ -125,6 +128,12 @@ TEST_P(DialogTexts, AreShownInTheTitleAndTheLines) {
   EXPECT_TRUE(elapsed.startsWith(t.DlgElapsedTimeLabel + " ") &&
               elapsed.endsWith(" " + t.DlgTimeSec))
       << elapsed.toStdString();
+  const QString all = lineText(dialog, "AllFilesLine");
+  EXPECT_TRUE(all.startsWith(t.DlgAllFilesLabel + " 0 " + t.DlgFileOfLabel + " 2, ") &&
+              all.contains(" " + t.DlgAllRateWord + " ") && all.endsWith("/s"))
+      << all.toStdString();
+  const QString allLeft = lineText(dialog, "AllTimeLine");
+  EXPECT_TRUE(allLeft.startsWith(t.DlgAllTimeLabel + " ")) << allLeft.toStdString();
   EXPECT_EQ(dialog->findChild<QPushButton*>("Cancel")->text(), t.DlgCancel);
   EXPECT_EQ(dialog->findChild<QProgressBar*>("Bar")->maximum(), 100);
   cancelAndWait(dialog);
@@ -183,6 +192,40 @@ TEST(CopyDialogWithoutLength, RunsTheBarAsAMarquee) {
   ASSERT_TRUE(rec.waitDone(id));
   EXPECT_TRUE(rec.result(id).failures.isEmpty());
   EXPECT_EQ(readFile(tmp.filePath("a.avi")), QByteArray(10, 'x'));
+}
+
+// The whole copy's lines as each file ends: files done, all bytes so far and, once every file
+// is done, nothing left.
+TEST(CopyDialogWholeCopy, CountsTheFilesAndBytesDoneOfAllFiles) {
+  QTemporaryDir tmp;
+  QNetworkAccessManager network;
+  ScriptedServer server("HTTP/1.1 200 OK\r\nContent-Length: 1500", QByteArray(1500, 'x'));
+  WebCopy copy(&network);
+  for (const char* name : {"/mnt/a.avi", "/mnt/b.avi", "/mnt/c.avi"})
+    copy.Items << WebCopyItem{server.address(name), tmp.path(), {}};
+  QStringList allFiles;
+  QStringList allTime;
+  QObject::connect(
+      &copy, &WebCopy::OnFileDone, &copy,
+      [&] {
+        QWidget* dialog = visibleDialogs().value(0);
+        allFiles << (dialog ? lineText(dialog, "AllFilesLine") : "<no dialog>");
+        allTime << (dialog ? lineText(dialog, "AllTimeLine") : "<no dialog>");
+      },
+      Qt::DirectConnection);
+  Recorder rec(copy);
+  const int id = copy.ThreadExecute();
+  ASSERT_TRUE(rec.waitDone(id));
+  ASSERT_EQ(allFiles.size(), 3);
+  const QStringList expected{"All files : 1 of 3, 1.50 kB at ", "All files : 2 of 3, 3.00 kB at ",
+                             "All files : 3 of 3, 4.50 kB at "};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(allFiles[i].startsWith(expected[i]) && allFiles[i].endsWith("/s"))
+        << allFiles[i].toStdString();
+  }
+  EXPECT_EQ(allTime[2], "Time left for all files : 0 sec");
+  for (const QString& line : allTime.mid(0, 2))
+    EXPECT_TRUE(line.startsWith("Time left for all files : ")) << line.toStdString();
 }
 
 TEST(CopyDialogHidden, IsNeverShownWhenTheCallerSaysSo) {

@@ -12,6 +12,7 @@
 
 #include <QAbstractItemModel>
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -70,6 +71,39 @@ TEST_F(DownloadWindow, TheTickedFilesArriveCompleteAndSameNamesDoNotOverwriteEac
   const QByteArray second = readFile(downloads + "/rec_0001 (2).avi");
   EXPECT_EQ(QSet<QByteArray>({first, second}), QSet<QByteArray>({"camera zero", "camera one"}));
   EXPECT_EQ(readFile(downloads + "/rec_0002.avi"), QByteArray(100000, 'x'));
+}
+
+// A second Download of the same ticks: a file of the announced length stays untouched and is
+// counted, one of another length (cut short last time) is fetched again and replaced.
+TEST_F(DownloadWindow, ASecondDownloadLeavesCompleteFilesAndSaysHowManyWereThere) {
+  form->HTMLCheckList1->CheckAll();
+  download();
+  ASSERT_TRUE(f.errors.isEmpty() && f.messages.isEmpty());
+  const QByteArray sameLength(100000, 'k');
+  ASSERT_TRUE(writeFile(downloads + "/rec_0002.avi", sameLength));
+  ASSERT_TRUE(writeFile(downloads + "/rec_0001.avi", "short"));
+  download();
+  EXPECT_TRUE(f.errors.isEmpty()) << f.errors.join("\n").toStdString();
+  EXPECT_EQ(f.messages,
+            QStringList{"1 of 3 files were already there and were not downloaded again."});
+  EXPECT_EQ(readFile(downloads + "/rec_0002.avi"), sameLength);
+  const QByteArray first = readFile(downloads + "/rec_0001.avi");
+  EXPECT_TRUE(first == "camera zero" || first == "camera one") << first.toStdString();
+  EXPECT_EQ(QDir(downloads).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(DownloadWindow, TheFailureBoxAlsoCountsTheFilesAlreadyThere) {
+  form->HTMLCheckList1->CheckAll();
+  download();
+  ASSERT_TRUE(QFile::remove(sim.cardDir() + "/sd/2015_04_14/1/rec_0001.avi"));
+  download();
+  ASSERT_EQ(f.errors.size(), 1);
+  const QString error = f.errors[0];
+  EXPECT_TRUE(error.startsWith("1 of 3 files were not downloaded:\nrec_0001.avi: HTTP 404"))
+      << error.toStdString();
+  EXPECT_TRUE(error.endsWith("\n\n2 of 3 files were already there and were not downloaded again."))
+      << error.toStdString();
+  EXPECT_TRUE(f.messages.isEmpty());
 }
 
 TEST_F(DownloadWindow, AWrongPasswordIsReportedPerFileAndWritesNothing) {

@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -93,6 +94,20 @@ TEST_F(PreviewWindow, PlayOpensEachTickedRecordingInListOrderAfterTheOneBeforeHa
   EXPECT_EQ(runningAtOpen, 0) << "no fetch runs while the application has the file";
   EXPECT_EQ(form->State.CurrentItem, 2);
   EXPECT_TRUE(f.questions.isEmpty());
+}
+
+// A Download keeps files that are already there; the preview file is always fetched afresh, even
+// when the last preview has the very length of the next recording.
+TEST_F(PreviewWindow, PlayAfterADownloadFetchesEvenAPreviewFileOfTheSameLength) {
+  open();
+  tick({1, 0, 0});
+  QSignalSpy done(form->WebCopy1, &sdcb::WebCopy::OnCopyDone);
+  form->Download_AdvGlowButtonClick();
+  ASSERT_TRUE(waitFor([&] { return done.count() == 1; }));
+  ASSERT_TRUE(writeFile(preview("Grandstream.avi"), QByteArray(cardBytes(0).size(), 'p')));
+  form->Play_AdvGlowButtonClick();
+  EXPECT_TRUE(f.errors.isEmpty()) << f.errors.join("\n").toStdString();
+  EXPECT_EQ(f.openedContents, QList<QByteArray>({cardBytes(0)}));
 }
 
 TEST_F(PreviewWindow, AFailedFetchOpensNothingAndIsToldOnceAtTheEnd) {
