@@ -1,5 +1,7 @@
 #include "app/file_io.h"
 
+#include "app/file_descriptor.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,26 +22,6 @@ std::string failure(std::string_view action, const std::filesystem::path& path,
 std::string failure(std::string_view action, const std::filesystem::path& path, int error) {
   return failure(action, path, std::generic_category().message(error));
 }
-
-// Closes the descriptor when it goes out of scope.
-class FileDescriptor {
-public:
-  explicit FileDescriptor(int fd) : m_fd(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  int get() const { return m_fd; }
-  // Closes now and reports whether the close, which may flush, succeeded.
-  bool close() {
-    const int fd = std::exchange(m_fd, -1);
-    return ::close(fd) == 0;
-  }
-
-private:
-  int m_fd;
-};
 
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {

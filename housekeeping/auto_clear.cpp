@@ -1,5 +1,7 @@
 #include "housekeeping/auto_clear.h"
 
+#include "app/file_descriptor.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -11,21 +13,6 @@
 
 namespace sdcb {
 namespace {
-
-// Closes the descriptor when it goes out of scope.
-class FileDescriptor {
-public:
-  explicit FileDescriptor(int fd) : m_fd(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  int get() const { return m_fd; }
-
-private:
-  int m_fd;
-};
 
 std::string failure(std::string_view action, const std::string& shownName, int error) {
   std::string text(action);
