@@ -19,27 +19,30 @@ void showErrorBox(QWidget* parent, const QString& text) {
   box.exec();
 }
 
-bool askYesNo(QWidget* parent, const QString& title, const QString& text) {
+namespace {
+
+// A question with "&Ja" as the default and the other answer on Escape; true for Ja.
+bool askJa(QWidget* parent, const QString& title, const QString& text, const QString& otherText,
+           QMessageBox::ButtonRole otherRole) {
   QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
   box.setTextFormat(Qt::PlainText);
   QPushButton* yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
-  QPushButton* no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
+  QPushButton* other = box.addButton(otherText, otherRole);
   box.setDefaultButton(yes);
-  box.setEscapeButton(no);
+  box.setEscapeButton(other);
   box.exec();
   return box.clickedButton() == yes;
 }
 
+} // namespace
+
+bool askYesNo(QWidget* parent, const QString& title, const QString& text) {
+  return askJa(parent, title, text, QStringLiteral("&Nein"), QMessageBox::NoRole);
+}
+
 bool askYesCancel(QWidget* parent, const QString& text) {
-  QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
-                  QMessageBox::NoButton, parent);
-  box.setTextFormat(Qt::PlainText);
-  QPushButton* yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
-  QPushButton* cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
-  box.setDefaultButton(yes);
-  box.setEscapeButton(cancel);
-  box.exec();
-  return box.clickedButton() == yes;
+  return askJa(parent, QApplication::applicationDisplayName(), text, QStringLiteral("Abbrechen"),
+               QMessageBox::RejectRole);
 }
 
 void showMessage(QWidget* parent, const QString& text) {

@@ -81,6 +81,7 @@ TEST_F(MessageBoxTest, MarkupFromTheServerComesOutLiterally) {
       {"error box", [&] { showErrorBox(nullptr, hostile); }},
       {"message", [&] { showMessage(nullptr, hostile); }},
       {"question", [&] { askYesNo(nullptr, QStringLiteral("<i>t</i>"), hostile); }},
+      {"go-on question", [&] { askYesCancel(nullptr, hostile); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,6 +144,33 @@ TEST_F(MessageBoxTest, QuestionAnswersYesOnlyForJa) {
     });
     EXPECT_EQ(askYesNo(nullptr, QStringLiteral("Neustart"), QStringLiteral("Server neu starten?")),
               c.result);
+    EXPECT_TRUE(seen);
+  }
+}
+
+TEST_F(MessageBoxTest, GoOnQuestionAnswersYesOnlyForJa) {
+  const struct {
+    const char* name;
+    std::function<void(QMessageBox*)> answer;
+    bool result;
+  } cases[] = {
+      {"Enter takes Ja", [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Return); }, true},
+      {"Escape is Abbrechen", [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool seen = false;
+    whileModal([&](QMessageBox* box) {
+      seen = true;
+      EXPECT_EQ(box->windowTitle(), QStringLiteral("SD Test"));
+      QStringList texts;
+      for (QAbstractButton* b : box->buttons())
+        texts << b->text();
+      texts.sort();
+      EXPECT_EQ(texts, QStringList({"&Ja", "Abbrechen"}));
+      c.answer(box);
+    });
+    EXPECT_EQ(askYesCancel(nullptr, QStringLiteral("Weiter?")), c.result);
     EXPECT_TRUE(seen);
   }
 }
