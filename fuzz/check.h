@@ -16,6 +16,14 @@ inline bool within(std::string_view part, std::string_view whole) {
   return part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size();
 }
 
+// The input's next line up to "\n" (without it); rest keeps what follows.
+inline std::string_view takeLine(std::string_view& rest) {
+  const std::size_t end = rest.find('\n');
+  const std::string_view line = rest.substr(0, end);
+  rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  return line;
+}
+
 inline bool isLineBreak(char c) {
   return c == '\r' || c == '\n';
 }

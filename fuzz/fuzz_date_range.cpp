@@ -14,16 +14,10 @@
 #include <string_view>
 
 using namespace sdcb;
+using sdcb::fuzz::takeLine;
 using sdcb::fuzz::within;
 
 namespace {
-
-std::string_view takeLine(std::string_view& rest) {
-  const std::size_t end = rest.find('\n');
-  const std::string_view line = rest.substr(0, end);
-  rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-  return line;
-}
 
 // Byte order, as the unsigned values of the bytes, with a shorter text before its extensions.
 int compareBytes(std::string_view a, std::string_view b) {

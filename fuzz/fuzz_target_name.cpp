@@ -14,15 +14,9 @@
 #include <string_view>
 
 using namespace sdcb;
+using sdcb::fuzz::takeLine;
 
 namespace {
-
-std::string_view takeLine(std::string_view& rest) {
-  const std::size_t end = rest.find('\n');
-  const std::string_view line = rest.substr(0, end);
-  rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-  return line;
-}
 
 bool isControl(char c) {
   const auto byte = static_cast<unsigned char>(c);
