@@ -53,6 +53,8 @@ std::string reasonOf(int status) {
     return "Forbidden";
   case 404:
     return "Not Found";
+  case 416:
+    return "Range Not Satisfiable";
   case 500:
     return "Internal Server Error";
   case 502:
@@ -66,6 +68,13 @@ std::string reasonOf(int status) {
 
 std::string errorPage(int status) {
   return std::to_string(status) + " " + reasonOf(status) + "\r\n";
+}
+
+// httplib cuts every body with a content provider to the requested range after the handler,
+// the error pages included, and a range past the end of a text body throws. Only a file answer
+// keeps its range; the request object is the server's own, writable one, handed to us as const.
+void dropRanges(const httplib::Request& req) {
+  const_cast<httplib::Request&>(req).ranges.clear();
 }
 
 bool isInside(const std::filesystem::path& file, const std::filesystem::path& root) {
@@ -102,7 +111,9 @@ VideoServer::VideoServer(const SimOptions& options, std::shared_ptr<const std::s
   m_http.Get(".*",
              [this](const httplib::Request& req, httplib::Response& res) { route(req, res); });
   m_http.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-    logFor(req, std::to_string(res.status));
+    const std::string range =
+        req.has_header("Range") ? " (Range: " + req.get_header_value("Range") + ")" : "";
+    logFor(req, std::to_string(res.status) + range);
   });
 }
 
@@ -142,6 +153,7 @@ bool VideoServer::loginAccepted(const httplib::Request& req) const {
 httplib::Server::HandlerResponse VideoServer::preRoute(const httplib::Request& req,
                                                        httplib::Response& res) {
   using httplib::Server;
+  if (m_options.noRanges || !req.path.starts_with(kMountPrefix)) dropRanges(req);
   if (!loginAccepted(req)) {
     res.status = 401;
     res.set_header("WWW-Authenticate", "Basic realm=\"GXV3504\"");
@@ -199,9 +211,14 @@ void VideoServer::route(const httplib::Request& req, httplib::Response& res) {
 }
 
 // The body faults apply only below the fault path.
-BodyFaults VideoServer::faultsFor(const httplib::Request& req) const {
+BodyFaults VideoServer::faultsFor(const httplib::Request& req) {
   if (!req.path.starts_with(m_options.faultPath)) return {};
-  return {m_options.cutAfter, m_options.stallAfter, m_options.rate};
+  BodyFaults faults{m_options.cutAfter, m_options.stallAfter, m_options.rate};
+  if (m_options.faultOnce) {
+    const std::lock_guard lock(m_faultedMutex);
+    if (!m_faulted.insert(req.path).second) faults.cutAfter = faults.stallAfter = std::nullopt;
+  }
+  return faults;
 }
 
 void VideoServer::setPage(const httplib::Request& req, httplib::Response& res, std::string page) {
@@ -235,12 +252,27 @@ void VideoServer::serveFile(const httplib::Request& req, httplib::Response& res)
   auto open = std::make_shared<OpenFile>(fd);
   struct stat info {};
   if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    dropRanges(req);
     res.status = 404;
     setPage(req, res, errorPage(404));
     return;
   }
   const auto size = static_cast<std::uint64_t>(info.st_size);
   const std::string type = contentTypeOf(*file);
+  // One range that begins inside the file is served; one that begins past its end is refused.
+  // A suffix range ("bytes=-N") or several ranges are answered with the whole file.
+  if (req.ranges.size() != 1 || req.ranges[0].first < 0) dropRanges(req);
+  if (!req.ranges.empty() && req.ranges[0].second >= static_cast<ssize_t>(size)) {
+    // An end past the file's is its end (httplib would read past it).
+    const_cast<httplib::Request&>(req).ranges[0].second = -1;
+  }
+  if (!req.ranges.empty() && static_cast<std::uint64_t>(req.ranges[0].first) >= size) {
+    dropRanges(req);
+    res.status = 416;
+    res.set_header("Content-Range", "bytes */" + std::to_string(size));
+    res.set_content(errorPage(416), kPageType);
+    return;
+  }
   if (size == 0) {
     res.set_content("", type);
     return;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include <httplib.h>
@@ -57,12 +58,15 @@ private:
   static std::string describe(const httplib::Request& req);
   void logFor(const httplib::Request& req, const std::string& what);
   std::function<void(std::string)> faultLog(const httplib::Request& req);
-  BodyFaults faultsFor(const httplib::Request& req) const;
+  BodyFaults faultsFor(const httplib::Request& req);
 
   const SimOptions& m_options;
   std::shared_ptr<const std::string> m_listingPage;
   AccessLog& m_log;
   PageCache m_cardPage;
+  // Paths a fault has struck once (--fault-once).
+  std::mutex m_faultedMutex;
+  std::set<std::string> m_faulted;
   httplib::Server m_http;
   std::atomic<bool> m_closing{false};
   std::atomic<bool> m_goingDown{false};

@@ -127,6 +127,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       o.help = true;
     } else if (arg == "--no-snapshots") {
       o.snapshots = false;
+    } else if (arg == "--fault-once") {
+      o.faultOnce = true;
+    } else if (arg == "--no-ranges") {
+      o.noRanges = true;
     } else if (const auto it = valued.find(arg); it != valued.end()) {
       if (i + 1 >= args.size()) {
         parsed.error = arg + " needs a value";
@@ -161,7 +165,8 @@ Every path asks for HTTP Basic authentication. Access log on standard error.
   /goform/storage?cmd=get&file.count        the storage page, one line per file of DIR
   /goform/systeminfo?cmd=get                the box's settings, a long page of key=value lines
   /goform/maintenance?cmd=set&restart=yes   records a restart ("restart requested" in the log)
-  /mnt/<path>                               the file DIR/<path>
+  /mnt/<path>                               the file DIR/<path>; a Range header
+                                            "bytes=N-" or "bytes=N-M" gets that part (206)
 
 Card:
   --card DIR            the card folder (created when missing)
@@ -188,12 +193,15 @@ path and query when it ends in "*"; quote it in a shell):
                             page for tests and benchmarks)
   --restart-down SECS       after a restart command, close the port for SECS seconds
                             (connections are refused), then listen again on the same port
+  --no-ranges               ignore Range headers: every answer is the whole file (200)
 Body faults, for every request whose path begins with the fault path:
   --fault-path PREFIX       default "/mnt/"
   --cut-after N             send the full Content-Length, then N body bytes, then close
   --stall-after N           send N body bytes, then nothing more; the connection stays open
                             until the client closes it or the server ends
   --rate BYTES_PER_SEC      throttle the body
+  --fault-once              the cut and the stall strike only the first request for each
+                            path; later requests for it are answered whole
 )";
 }
 

@@ -37,6 +37,10 @@ struct SimOptions {
   std::optional<std::uint64_t> cutAfter;
   std::optional<std::uint64_t> stallAfter;
   std::uint64_t rate = 0; // bytes per second; 0 = unthrottled
+  // The cut and the stall strike only the first request for each path.
+  bool faultOnce = false;
+  // A Range header is ignored: every answer is the whole file.
+  bool noRanges = false;
   std::string faultPath = "/mnt/";
   std::optional<int> listingLines;
   std::string storagePage; // a file whose bytes are the storage page, as they are

@@ -38,8 +38,9 @@ struct Fetched {
 
 // One GET; transferTimeoutMs ends a fetch that receives nothing for that long.
 Fetched fetch(QNetworkAccessManager& network, const QString& url, std::optional<Login> login,
-              int transferTimeoutMs = 30'000) {
+              int transferTimeoutMs = 30'000, const QByteArray& range = {}) {
   QNetworkRequest request{QUrl(url)};
+  if (!range.isEmpty()) request.setRawHeader("Range", range);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::ManualRedirectPolicy);
   request.setTransferTimeout(transferTimeoutMs);
@@ -79,6 +80,9 @@ protected:
   Login login() const { return {m_sim->user(), m_sim->password()}; }
   Fetched get(const QString& path, int transferTimeoutMs = 30'000) {
     return fetch(m_network, url(path), login(), transferTimeoutMs);
+  }
+  Fetched getRange(const QString& path, const QByteArray& range) {
+    return fetch(m_network, url(path), login(), 30'000, range);
   }
   QString firstRecording() const {
     for (const QString& file : cardFiles(m_sim->cardDir()))
@@ -278,6 +282,60 @@ TEST_F(SimServer, cutsAFileAfterTheGivenBytesBehindAFullContentLength) {
       qsizetype(
           sdcb::sim::storagePageOf(sdcb::sim::scanCard(m_sim->cardDir().toStdString())).size()))
       << "pages are outside the default fault path";
+}
+
+TEST_F(SimServer, answersARangeWithThatPartOfTheFile) {
+  startSim({"--size", "5000"});
+  const QString file = firstRecording();
+  const QByteArray whole = readFile(m_sim->cardDir() + file.mid(4));
+  ASSERT_EQ(whole.size(), 5000);
+  struct Case {
+    QByteArray range;
+    int status;
+    QByteArray body;
+    QByteArray contentRange;
+  };
+  const Case cases[] = {
+      {"bytes=1000-", 206, whole.mid(1000), "bytes 1000-4999/5000"},
+      {"bytes=10-19", 206, whole.mid(10, 10), "bytes 10-19/5000"},
+      {"bytes=4990-99999", 206, whole.mid(4990), "bytes 4990-4999/5000"},
+      {"bytes=5000-", 416, "416 Range Not Satisfiable\r\n", "bytes */5000"},
+      {"bytes=-100", 200, whole, ""},
+      {"bytes=0-1,3-4", 200, whole, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.range.toStdString());
+    const Fetched got = getRange(file, c.range);
+    EXPECT_EQ(got.status, c.status);
+    EXPECT_EQ(got.body, c.body);
+    EXPECT_EQ(got.reply->rawHeader("Content-Range"), c.contentRange);
+  }
+  EXPECT_EQ(getRange("/mnt/sd/none.avi", "bytes=1000-").body, "404 Not Found\r\n");
+  EXPECT_EQ(getRange(kStorage, "bytes=1000-").status, 200) << "pages are always whole";
+  EXPECT_TRUE(m_sim->accessLog().contains("206 (Range: bytes=1000-)"));
+}
+
+TEST_F(SimServer, ignoresRangesWhenToldTo) {
+  startSim({"--size", "5000", "--no-ranges"});
+  const QString file = firstRecording();
+  const Fetched got = getRange(file, "bytes=1000-");
+  EXPECT_EQ(got.status, 200);
+  EXPECT_EQ(got.body, readFile(m_sim->cardDir() + file.mid(4)));
+}
+
+TEST_F(SimServer, cutsOnlyTheFirstRequestOfEachFileWhenToldTo) {
+  startSim({"--size", "5000", "--cut-after", "1000", "--fault-once"});
+  const QStringList files = cardFiles(m_sim->cardDir()).filter(".avi");
+  ASSERT_GE(files.size(), 2);
+  const QByteArray whole = readFile(m_sim->cardDir() + files[0].mid(4));
+  const Fetched cut = get(files[0]);
+  EXPECT_EQ(cut.body, whole.left(1000));
+  EXPECT_NE(cut.error, QNetworkReply::NoError);
+  const Fetched rest = getRange(files[0], "bytes=1000-");
+  EXPECT_EQ(rest.status, 206);
+  EXPECT_EQ(cut.body + rest.body, whole);
+  EXPECT_EQ(get(files[0]).body, whole);
+  EXPECT_EQ(get(files[1]).body.size(), 1000) << "every file is cut once";
 }
 
 TEST_F(SimServer, stallsAfterTheGivenBytesOnTheFaultPathOnly) {
