@@ -1,5 +1,6 @@
 #include "platform/copy_transfer.h"
 
+#include "transfer/content_range.h"
 #include "transfer/name_encoding.h"
 
 #include <QAuthenticator>
@@ -65,6 +66,21 @@ QString resolvedFolder(const QString& folder) {
 
 const QString kUnsafeName = QStringLiteral("unsafe file name");
 
+// A connection that ended before any answer came, as a cut one does; a refused connection or an
+// unknown host is no cut and is not tried again.
+bool endedUnanswered(QNetworkReply::NetworkError error) {
+  return error == QNetworkReply::RemoteHostClosedError || error == QNetworkReply::TimeoutError ||
+         error == QNetworkReply::TemporaryNetworkFailureError;
+}
+
+// What tells whether the file on the server is still the one begun: a strong ETag, else its
+// Last-Modified date. Empty: nothing does (the length is checked all the same).
+QByteArray validatorOf(const QNetworkReply& reply) {
+  const QByteArray tag = reply.rawHeader("ETag").trimmed();
+  if (!tag.isEmpty() && !tag.startsWith("W/")) return tag;
+  return reply.rawHeader("Last-Modified").trimmed();
+}
+
 QString httpReason(const QNetworkReply& reply, int status) {
   QString phrase = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
   if (phrase.isEmpty() && status == 401) phrase = QStringLiteral("Unauthorized");
@@ -77,7 +93,7 @@ QString httpReason(const QNetworkReply& reply, int status) {
 CopyTransfer::CopyTransfer(QList<WebCopyItem> items, CopySettings settings,
                            std::shared_ptr<std::atomic<bool>> stopFlag)
     : m_items(std::move(items)), m_settings(std::move(settings)), m_stopFlag(std::move(stopFlag)),
-      m_tick(new QTimer(this)) {
+      m_tick(new QTimer(this)), m_retry(new QTimer(this)) {
   for (const QString& path : m_settings.protectedPaths) {
     const QFileInfo file(path);
     m_protected.append({resolvedFolder(file.absolutePath()), file.fileName()});
@@ -88,6 +104,8 @@ CopyTransfer::CopyTransfer(QList<WebCopyItem> items, CopySettings settings,
   if (m_settings.showDialog) tick = std::min<int>(tick, kReportMs);
   m_tick->setInterval(tick);
   connect(m_tick, &QTimer::timeout, this, &CopyTransfer::onTick);
+  m_retry->setSingleShot(true);
+  connect(m_retry, &QTimer::timeout, this, &CopyTransfer::resend);
 }
 
 CopyTransfer::~CopyTransfer() {
@@ -110,6 +128,7 @@ void CopyTransfer::stop() {
   if (m_state != State::Stopped) {
     m_state = State::Stopped;
     m_tick->stop();
+    m_retry->stop();
     letGo(m_ahead);
     detachReply();
     m_part.discard();
@@ -129,15 +148,19 @@ void CopyTransfer::startItem() {
   }
   m_shownName = shownNameOf(m_index);
   m_accepted = false;
+  m_answered = false;
   m_expected = -1;
   m_received = 0;
   m_buffered = 0;
+  m_tries = 0;
+  m_resumeFrom = 0;
+  m_wholeOnly = false;
+  m_validator.clear();
   m_itemClock.start();
   m_sinceData.start();
   report();
 
-  QUrl url;
-  const QString why = checkItem(m_index, &m_fileName, &url);
+  const QString why = checkItem(m_index, &m_fileName, &m_url);
   if (!why.isEmpty()) {
     failItem(why);
     return;
@@ -155,7 +178,7 @@ void CopyTransfer::startItem() {
     }
     return;
   }
-  m_reply = request(url, m_index);
+  m_reply = request(m_url, m_index);
   connectReply();
 }
 
@@ -185,8 +208,14 @@ QString CopyTransfer::checkItem(int index, QString* fileName, QUrl* url) const {
   return {};
 }
 
-QNetworkReply* CopyTransfer::request(const QUrl& url, int index) {
-  QNetworkReply* reply = m_network->get(makeRequest(url, m_items.at(index).URL, m_settings));
+QNetworkReply* CopyTransfer::request(const QUrl& url, int index, quint64 from) {
+  QNetworkRequest asked = makeRequest(url, m_items.at(index).URL, m_settings);
+  if (from > 0) {
+    asked.setRawHeader("Range", "bytes=" + QByteArray::number(from) + '-');
+    // A server that knows the file changed answers with the whole new one.
+    if (!m_validator.isEmpty()) asked.setRawHeader("If-Range", m_validator);
+  }
+  QNetworkReply* reply = m_network->get(asked);
   reply->setReadBufferSize(kReadBufferSize);
   return reply;
 }
@@ -201,7 +230,7 @@ void CopyTransfer::askAhead() {
   // Near the end of a file of known length, the next item is asked for on a second connection,
   // so that the time a request takes to come back is not paid once per file. Its data waits in
   // the network layer (at most the read buffer) until its turn; nothing is written before.
-  if (m_ahead || !m_reply || !m_accepted || m_expected < 0 || stopAsked()) return;
+  if (m_ahead || !m_reply || !m_answered || m_expected < 0 || stopAsked()) return;
   if (static_cast<quint64>(m_expected) - m_received > kAheadBytes) return;
   const int next = m_index + 1;
   if (next >= m_items.size()) return;
@@ -212,16 +241,43 @@ void CopyTransfer::askAhead() {
 }
 
 void CopyTransfer::onHeaders() {
-  if (m_accepted || !m_reply) return;
+  if (m_answered || !m_reply) return;
   const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) return;
   m_sinceData.restart();
-  if (status.toInt() >= 300) {
-    failItem(httpReason(*m_reply, status.toInt()));
+  const int code = status.toInt();
+  if (resumeRefused(code)) {
+    // Not the rest of the file begun (it changed, or the server cannot say): the whole file,
+    // at once; what the temp file holds is dropped when it comes.
+    m_wholeOnly = true;
+    askAgain(0);
+    return;
+  }
+  if (code >= 300) {
+    failItem(httpReason(*m_reply, code));
     return;
   }
   const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-  m_expected = length.isValid() ? length.toLongLong() : -1;
+  const qint64 announced = length.isValid() ? length.toLongLong() : -1;
+  if (m_accepted) {
+    // A new try: the rest of the file continues it; anything else is the whole file again.
+    if (!(code == 206 && m_resumeFrom > 0)) {
+      const QString why = m_part.rewind();
+      if (!why.isEmpty()) {
+        failItem(why);
+        return;
+      }
+      m_received = 0;
+      m_expected = announced;
+      m_validator = validatorOf(*m_reply);
+    }
+    m_answered = true;
+    report();
+    askAhead();
+    return;
+  }
+  m_expected = announced;
+  m_validator = validatorOf(*m_reply);
   // Resolved once, so that the temp and the final file lie in the same folder.
   const QFileInfo target(targetPathOf(m_index, m_fileName));
   m_folder = target.absolutePath();
@@ -239,15 +295,23 @@ void CopyTransfer::onHeaders() {
   }
   if (m_buffer.empty()) m_buffer.resize(kBlockSize);
   m_accepted = true;
+  m_answered = true;
   report();
   askAhead();
 }
 
+bool CopyTransfer::resumeRefused(int status) const {
+  if (m_resumeFrom == 0) return false;
+  if (status == 416) return true;
+  return status == 206 && !continuesAt(m_reply->rawHeader("Content-Range").toStdString(),
+                                       m_resumeFrom, static_cast<quint64>(m_expected));
+}
+
 void CopyTransfer::onReadyRead() {
   if (!m_reply) return;
-  if (!m_accepted) {
+  if (!m_answered) {
     onHeaders();
-    if (!m_accepted) return;
+    if (!m_answered) return;
   }
   m_sinceData.restart();
   for (;;) {
@@ -271,16 +335,21 @@ void CopyTransfer::onReadyRead() {
 
 void CopyTransfer::onFinished() {
   if (!m_reply || stopAsked()) return;
-  if (!m_accepted) onHeaders();
-  if (m_accepted) onReadyRead(); // whatever is still in hand
-  if (!m_reply) return;          // the item has already failed
-  if (!m_accepted) {
-    failItem(QStringLiteral("no connection: %1").arg(m_reply->errorString()));
+  if (!m_answered) onHeaders();
+  if (m_answered) onReadyRead(); // whatever is still in hand
+  if (!m_reply) return;          // the item has already ended, or is asked for again
+  if (!m_answered) {
+    const QString why = QStringLiteral("no connection: %1").arg(m_reply->errorString());
+    if (endedUnanswered(m_reply->error())) {
+      retryOrFail(why);
+    } else {
+      failItem(why);
+    }
     return;
   }
   const bool shortOfLength = m_expected >= 0 && m_received < static_cast<quint64>(m_expected);
   if (m_reply->error() != QNetworkReply::NoError || shortOfLength) {
-    failItem(
+    retryOrFail(
         m_expected >= 0
             ? QStringLiteral("connection cut after %1 of %2 bytes").arg(m_received).arg(m_expected)
             : QStringLiteral("connection cut after %1 bytes").arg(m_received));
@@ -305,7 +374,7 @@ void CopyTransfer::onLoginAsked(QNetworkReply* reply, QAuthenticator* authentica
 void CopyTransfer::onTick() {
   const int stall = m_settings.stallTimeoutMs;
   if (m_reply && stall > 0 && m_sinceData.elapsed() >= stall) {
-    failItem(QStringLiteral("timed out: no data for %1 seconds").arg(stall / 1000.0));
+    retryOrFail(QStringLiteral("timed out: no data for %1 seconds").arg(stall / 1000.0));
     return;
   }
   if (m_reply || m_reportStale) report(); // the elapsed time goes on while no data comes
@@ -342,6 +411,32 @@ void CopyTransfer::failItem(const QString& reason) {
   endItem(reason, QString());
 }
 
+void CopyTransfer::retryOrFail(const QString& reason) {
+  if (m_tries >= m_settings.retryDelaysMs.size() || stopAsked()) {
+    failItem(reason);
+    return;
+  }
+  if (!flush()) return; // what came is kept for the resume
+  askAgain(m_settings.retryDelaysMs.at(m_tries++));
+}
+
+void CopyTransfer::askAgain(int delayMs) {
+  detachReply();
+  m_answered = false;
+  m_retry->start(delayMs);
+}
+
+void CopyTransfer::resend() {
+  if (m_state != State::Running || stopAsked() || m_reply) return;
+  // The rest of a file of known length, when some of it is in the temp file.
+  const bool resume = m_accepted && !m_wholeOnly && m_expected > 0 && m_received > 0 &&
+                      m_received < static_cast<quint64>(m_expected);
+  m_resumeFrom = resume ? m_received : 0;
+  m_sinceData.restart();
+  m_reply = request(m_url, m_index, m_resumeFrom);
+  connectReply();
+}
+
 bool CopyTransfer::isAlreadyThere(const QFileInfo& target) const {
   // Only a length the server announces tells; a name this copy has written already is no old
   // file but a second one of the same name, which gets a free name as always.
@@ -353,6 +448,8 @@ bool CopyTransfer::isAlreadyThere(const QFileInfo& target) const {
 
 void CopyTransfer::endItem(const QString& reason, const QString& writtenPath, bool alreadyThere) {
   m_accepted = false;
+  m_answered = false;
+  m_retry->stop();
   emit itemDone(m_index, m_fileName, reason, writtenPath, alreadyThere, m_received);
   ++m_index;
   // On the next turn: the reply that just ended is let go of first.

@@ -52,6 +52,8 @@ struct CopySettings {
   // A file already in the folder under its name, with the length the server announces, is not
   // fetched again.
   bool skipExisting = false;
+  // The waits before each new try of a transfer that was cut or stalled; empty: no new try.
+  QList<int> retryDelaysMs;
 };
 
 class CopyTransfer : public QObject {
@@ -89,7 +91,8 @@ private:
   QString shownNameOf(int index) const;
   // Empty when the item may be fetched; then fileName and url are set.
   QString checkItem(int index, QString* fileName, QUrl* url) const;
-  QNetworkReply* request(const QUrl& url, int index);
+  // from > 0: the file from that byte on, if it is still the one begun.
+  QNetworkReply* request(const QUrl& url, int index, quint64 from = 0);
   void connectReply();
   void askAhead();
   void letGo(QPointer<QNetworkReply>& reply);
@@ -101,6 +104,13 @@ private:
   bool flush();
   void commit();
   void failItem(const QString& reason);
+  // A cut or a stall: what came is kept and the item is asked for again after the next wait, or
+  // fails when no try is left.
+  void retryOrFail(const QString& reason);
+  void askAgain(int delayMs);
+  void resend();
+  // The server's answer to a resume does not continue the file begun.
+  bool resumeRefused(int status) const;
   void endItem(const QString& reason, const QString& writtenPath, bool alreadyThere = false);
   bool isAlreadyThere(const QFileInfo& target) const;
   void detachReply();
@@ -123,12 +133,18 @@ private:
   QPointer<QNetworkReply> m_ahead;
   // The item in hand.
   QPointer<QNetworkReply> m_reply;
-  QString m_shownName;     // the name from the address, as the dialog shows it
-  QString m_fileName;      // the name it is written under, before reservation
-  QString m_folder;        // absolute, fixed when the server has said yes
-  bool m_accepted = false; // the server said yes and the temp file is open
-  qint64 m_expected = -1;  // announced length, or -1
-  quint64 m_received = 0;
+  QString m_shownName;      // the name from the address, as the dialog shows it
+  QString m_fileName;       // the name it is written under, before reservation
+  QString m_folder;         // absolute, fixed when the server has said yes
+  QUrl m_url;               // what the item is asked for at
+  bool m_accepted = false;  // the server said yes and the temp file is open
+  bool m_answered = false;  // the headers of the request in hand are taken
+  qint64 m_expected = -1;   // announced length of the whole file, or -1
+  quint64 m_received = 0;   // of the whole file, over every try
+  int m_tries = 0;          // new tries made
+  quint64 m_resumeFrom = 0; // the request in hand asks for the file from here on
+  bool m_wholeOnly = false; // a resume was refused: every new try asks for the whole file
+  QByteArray m_validator;   // the file's ETag or Last-Modified, sent along with a resume
   PartFile m_part;
   std::vector<char> m_buffer;
   std::size_t m_buffered = 0;
@@ -137,7 +153,8 @@ private:
   // Progress goes out at most 30 times a second; what is left over, the tick sends.
   QElapsedTimer m_sinceReport;
   bool m_reportStale = false;
-  QTimer* m_tick = nullptr; // a child, so that it moves to the worker thread with us
+  QTimer* m_tick = nullptr;  // a child, so that it moves to the worker thread with us
+  QTimer* m_retry = nullptr; // the wait before a new try
 };
 
 } // namespace sdcb

@@ -99,6 +99,11 @@ QString PartFile::write(const char* data, qint64 size) {
   return {};
 }
 
+QString PartFile::rewind() {
+  if (m_file.resize(0) && m_file.seek(0)) return {};
+  return QStringLiteral("cannot write %1: %2").arg(m_tempPath, m_file.errorString());
+}
+
 QString PartFile::commit(const QString& finalPath) {
   m_file.close();
   if (m_file.error() != QFileDevice::NoError) {

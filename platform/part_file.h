@@ -25,6 +25,10 @@ public:
   // Returns an empty text, or why the data could not be written ("disk full", ...).
   QString write(const char* data, qint64 size);
 
+  // Drops what was written, for a download that starts again from its first byte.
+  // Returns an empty text, or why it failed.
+  QString rewind();
+
   // Puts the complete file in place under finalPath, replacing a file of that name.
   // Returns an empty text, or why it failed; on failure the temp file is gone.
   QString commit(const QString& finalPath);

@@ -85,6 +85,7 @@ int WebCopy::ThreadExecute() {
   settings.texts = Texts;
   settings.showDialog = ShowDialog;
   settings.stallTimeoutMs = m_stallTimeoutMs;
+  settings.retryDelaysMs = m_retryDelaysMs;
   settings.requiredExtension = RequiredExtension;
   settings.protectedPaths = ProtectedPaths;
   settings.skipExisting = SkipExisting;

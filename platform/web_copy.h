@@ -48,6 +48,10 @@ public:
   // kDefaultStallTimeoutMs.
   void setStallTimeoutMs(int ms) { m_stallTimeoutMs = ms; }
   int stallTimeoutMs() const { return m_stallTimeoutMs; }
+  // A transfer cut or stalled is tried again after each of these waits in turn, from where it
+  // stopped when the server answers ranges, else from its start; then it fails. Error statuses
+  // and refused names are never tried again. Default: 1 s, then 4 s.
+  void setRetryDelaysMs(QList<int> delays) { m_retryDelaysMs = std::move(delays); }
 
   // Takes a copy of Items and the settings, starts the copy at the next turn of the event loop
   // and returns at once with the copy's id (1, 2, ...).
@@ -70,6 +74,7 @@ private:
   QThread* m_thread = nullptr;
   QObject* m_worker = nullptr;
   int m_stallTimeoutMs = kDefaultStallTimeoutMs;
+  QList<int> m_retryDelaysMs{1000, 4000};
   int m_nextId = 1;
   QHash<int, CopyJob*> m_running;
 };

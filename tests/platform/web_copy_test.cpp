@@ -238,6 +238,7 @@ struct BreakCase {
   const char* fault;
   const char* faultValue;
   const char* reasonPattern; // %1: the file's size
+  const char* asked;         // the recording's requests, as requestsLogged() gives them
 };
 void PrintTo(const BreakCase& c, std::ostream* os) {
   *os << c.name;
@@ -255,6 +256,7 @@ TEST_P(BrokenTransfer, FailsWithAReasonLeavesNoTempAndGoesOn) {
   writeFile(target, "kept");
   WebCopy copy(&m_network);
   copy.setStallTimeoutMs(300);
+  copy.setRetryDelaysMs({20, 20});
   login(copy);
   copy.Items = {item(avi, m_tmp.path()), item(jpg, m_tmp.path())};
   Recorder rec(copy);
@@ -270,15 +272,22 @@ TEST_P(BrokenTransfer, FailsWithAReasonLeavesNoTempAndGoesOn) {
   EXPECT_EQ(readFile(target), "kept");
   EXPECT_EQ(readFile(path(jpg.section('/', -1))), cardBytes(jpg));
   EXPECT_EQ(partFiles(m_tmp.path()), QStringList{});
+  // A stalled request is logged when its connection ends.
+  EXPECT_TRUE(waitFor([&] { return requestsLogged(m_sim->accessLog(), avi).size() >= 3; }));
+  EXPECT_EQ(requestsLogged(m_sim->accessLog(), avi).join(QLatin1Char(' ')).toStdString(), c.asked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, BrokenTransfer,
+                         // Each new try continues where the last one stopped.
                          ::testing::Values(BreakCase{"ConnectionCut", "--cut-after", "1000",
-                                                     "connection cut after 1000 of %1 bytes"},
+                                                     "connection cut after 3000 of %1 bytes",
+                                                     "whole bytes=1000- bytes=2000-"},
                                            BreakCase{"Stall", "--stall-after", "1000",
-                                                     "timed out: no data for 0.3 seconds"},
+                                                     "timed out: no data for 0.3 seconds",
+                                                     "whole bytes=1000- bytes=2000-"},
                                            BreakCase{"NoAnswer", "--no-answer", "/mnt/sd/2*",
-                                                     "timed out: no data for 0.3 seconds"}),
+                                                     "timed out: no data for 0.3 seconds",
+                                                     "whole whole whole"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct ScriptedCase {
@@ -300,6 +309,7 @@ TEST_P(ScriptedReply, KeepsOnlyCompleteFilesAndNeverMoreThanAnnounced) {
   const QString target = path("a.avi");
   writeFile(target, "kept");
   WebCopy copy(&m_network);
+  copy.setRetryDelaysMs({20, 20});
   copy.Items = {{server.address("/mnt/a.avi"), m_tmp.path(), {}}};
   Recorder rec(copy);
   const int id = copy.ThreadExecute();
@@ -523,6 +533,7 @@ TEST_F(WebCopyTest, EntriesUnderTempLikeNamesAreNeverTouched) {
   const QString avi = cardFiles(".avi").value(0);
   const QString name = avi.section('/', -1);
   ScriptedServer broken("HTTP/1.1 200 OK\r\nContent-Length: 100", QByteArray(40, 'x'));
+  // Each new try of the broken download writes into the same temp file of its own.
   const QString outside = path("outside");
   writeFile(outside, "outside");
   const QString dir = path("dl");
@@ -550,6 +561,7 @@ TEST_F(WebCopyTest, EntriesUnderTempLikeNamesAreNeverTouched) {
         expectedEntries);
   };
   WebCopy copy(&m_network);
+  copy.setRetryDelaysMs({20, 20});
   login(copy);
   Recorder rec(copy);
 

@@ -13,10 +13,12 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace sdcb::webcopytest {
@@ -101,11 +103,14 @@ protected:
 };
 
 // Answers every request on 127.0.0.1 with head and body, then closes the connection, or, with
-// hold, keeps it open until release().
+// hold, keeps it open until release(). Given a list of whole answers, the n-th request gets the
+// n-th, and the last one every request after.
 class ScriptedServer : public QObject {
 public:
-  ScriptedServer(QByteArray head, QByteArray body, bool hold = false)
-      : m_head(std::move(head)), m_body(std::move(body)), m_hold(hold) {
+  ScriptedServer(const QByteArray& head, const QByteArray& body, bool hold = false)
+      : ScriptedServer(QList<QByteArray>{head + "\r\n\r\n" + body}, hold) {}
+  explicit ScriptedServer(QList<QByteArray> answers, bool hold = false)
+      : m_answers(std::move(answers)), m_hold(hold) {
     m_server.listen(QHostAddress::LocalHost, 0);
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
       while (QTcpSocket* socket = m_server.nextPendingConnection())
@@ -131,7 +136,7 @@ private:
     if (!pending.contains("\r\n\r\n")) return;
     requests << pending;
     m_pending.remove(socket);
-    socket->write(m_head + "\r\n\r\n" + m_body);
+    socket->write(m_answers.at(std::min(requests.size(), m_answers.size()) - 1));
     if (m_hold) {
       m_held << socket;
     } else {
@@ -140,8 +145,7 @@ private:
   }
 
   QTcpServer m_server;
-  QByteArray m_head;
-  QByteArray m_body;
+  QList<QByteArray> m_answers;
   bool m_hold;
   QHash<QTcpSocket*, QByteArray> m_pending;
   QList<QPointer<QTcpSocket>> m_held;
@@ -155,6 +159,19 @@ inline QByteArray headerOf(const QByteArray& request, const QByteArray& name) {
       return line.mid(colon + 1).trimmed();
   }
   return {};
+}
+
+// "whole", or the Range header, of each request the simulator logged for path, in order.
+inline QStringList requestsLogged(const QByteArray& accessLog, const QString& path) {
+  static const QRegularExpression answer(
+      QStringLiteral(" GET (\\S+) \\d{3}( \\(Range: (.*)\\))?$"));
+  QStringList found;
+  for (const QByteArray& line : accessLog.split('\n')) {
+    const QRegularExpressionMatch m = answer.match(QString::fromUtf8(line));
+    if (m.hasMatch() && m.captured(1) == path)
+      found << (m.captured(3).isEmpty() ? QStringLiteral("whole") : m.captured(3));
+  }
+  return found;
 }
 
 // Makes folder the current folder for the object's life.
