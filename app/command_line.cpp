@@ -18,15 +18,20 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QHash>
 #include <QNetworkAccessManager>
+#include <QSocketNotifier>
 #include <QStringDecoder>
 
+#include <array>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace sdcb {
@@ -118,6 +123,54 @@ private:
   bool m_enabled;
 };
 
+// While it lives, SIGTERM, SIGINT and SIGHUP (a timer's stop, Ctrl+C, a closed terminal) are
+// handed to onSignal on the event loop instead of ending the process at once, so that a copy
+// can stop cleanly and leave no temp file behind.
+class StopSignals {
+public:
+  template <typename OnSignal> explicit StopSignals(OnSignal onSignal) {
+    if (::pipe2(m_pipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) return;
+    s_writeEnd = m_pipe[1];
+    m_notifier = std::make_unique<QSocketNotifier>(m_pipe[0], QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
+                     [this, onSignal] {
+                       unsigned char number = 0;
+                       while (::read(m_pipe[0], &number, 1) == 1)
+                         onSignal(int(number));
+                     });
+    struct sigaction action {};
+    action.sa_handler = &StopSignals::handle;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < kSignals.size(); ++i)
+      ::sigaction(kSignals[i], &action, &m_previous[i]);
+  }
+  ~StopSignals() {
+    if (!m_notifier) return;
+    for (std::size_t i = 0; i < kSignals.size(); ++i)
+      ::sigaction(kSignals[i], &m_previous[i], nullptr);
+    m_notifier.reset();
+    s_writeEnd = -1;
+    ::close(m_pipe[0]);
+    ::close(m_pipe[1]);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+  static constexpr std::array<int, 3> kSignals{SIGTERM, SIGINT, SIGHUP};
+  static void handle(int number) {
+    const int saved = errno;
+    const auto byte = static_cast<unsigned char>(number);
+    if (s_writeEnd >= 0) (void)!::write(s_writeEnd, &byte, 1);
+    errno = saved;
+  }
+  static inline volatile std::sig_atomic_t s_writeEnd = -1;
+  std::array<int, 2> m_pipe{-1, -1};
+  std::array<struct sigaction, kSignals.size()> m_previous{};
+  std::unique_ptr<QSocketNotifier> m_notifier;
+};
+
 int download(QNetworkAccessManager& network, const QString& executable, const QString& settings,
              const QString& server, const QString& user, const QString& password,
              const QString& folder, ListingMode mode, const TextList& entries,
@@ -148,39 +201,52 @@ int download(QNetworkAccessManager& network, const QString& executable, const QS
   QDir().mkpath(folder);
 
   ProgressLine progress;
-  WebCopyResult result;
+  std::size_t fetched = 0;
+  std::size_t failed = 0;
+  std::size_t there = 0;
+  int stoppedBy = 0;
   QEventLoop wait;
-  QObject::connect(&copy, &WebCopy::OnFileDone, &wait, [&](int, int idx) {
+  // Each file's line as soon as it ends: what a run that is stopped has done stays told.
+  QObject::connect(&copy, &WebCopy::OnFileDone, &wait, [&](int id, int idx) {
+    const WebCopyItemEnd end = copy.lastItemEnd(id);
+    const std::string& name = names[std::size_t(idx)];
+    progress.clear();
+    if (!end.reason.isEmpty()) {
+      ++failed;
+      printLine("failed " + name + ": " + printableName(utf8(end.reason)));
+    } else if (end.alreadyThere) {
+      ++there;
+      printLine("already there " + name);
+    } else {
+      ++fetched;
+      printLine("fetched " + name);
+    }
     const std::size_t next = std::size_t(idx) + 1;
     if (next < names.size()) progress.show(int(next) + 1, int(names.size()), names[next]);
   });
-  QObject::connect(&copy, &WebCopy::OnCopyDone, &wait, [&](int, const WebCopyResult& done) {
-    result = done;
-    wait.quit();
-  });
+  QObject::connect(&copy, &WebCopy::OnCopyDone, &wait, [&] { wait.quit(); });
   progress.show(1, int(names.size()), names.front());
-  copy.ThreadExecute();
-  wait.exec();
+  const int id = copy.ThreadExecute();
+  {
+    const StopSignals stop([&](int number) {
+      if (stoppedBy == 0) stoppedBy = number;
+      copy.cancelCopy(id);
+    });
+    wait.exec();
+  }
   progress.clear();
 
-  QHash<int, QString> failures;
-  for (const WebCopyFailure& failure : result.failures)
-    failures.insert(failure.index, failure.reason);
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const auto failure = failures.constFind(int(i));
-    if (failure != failures.cend())
-      printLine("failed " + names[i] + ": " + printableName(utf8(*failure)));
-    else if (result.alreadyThere.contains(int(i)))
-      printLine("already there " + names[i]);
-    else
-      printLine("fetched " + names[i]);
-  }
-  const std::size_t failed = std::size_t(failures.size());
-  const std::size_t there = std::size_t(result.alreadyThere.size());
   // The count of files already there only when there are any: the line stays as scripts know it.
-  printLine(std::to_string(names.size() - failed - there) + " fetched, " + std::to_string(failed) +
-            " failed, " + (there > 0 ? std::to_string(there) + " already there, " : std::string()) +
-            "of " + std::to_string(names.size()) + " files into " + printableName(utf8(folder)));
+  const std::string counts =
+      std::to_string(fetched) + " fetched, " + std::to_string(failed) + " failed, " +
+      (there > 0 ? std::to_string(there) + " already there, " : std::string()) + "of " +
+      std::to_string(names.size()) + " files into " + printableName(utf8(folder));
+  if (stoppedBy != 0) {
+    // As a process ended by that signal is told: 128 + its number.
+    printLine("stopped by signal " + std::to_string(stoppedBy) + ": " + counts);
+    return 128 + stoppedBy;
+  }
+  printLine(counts);
   return failed == 0 ? kExitDone : kExitSomeFailed;
 }
 

@@ -142,8 +142,14 @@ std::string commandUsage(std::string_view program) {
          "Server, login, download folder, cameras and mode come from the settings file; the\n"
          "options override them for this run only, and the file is never written.\n"
          "\n"
-         "Exit status: 0 every selected file was fetched; 1 some files failed, the others are\n"
-         "complete; 2 a usage error, an unreadable settings file or a listing that failed.\n";
+         "A file already in the folder with the length the server announces is not fetched\n"
+         "again. A transfer that is cut or stalls is tried again after 1 s and after 4 s, from\n"
+         "where it stopped when the server can. A file appears only whole, under its name.\n"
+         "\n"
+         "Exit status: 0 every selected file was fetched or already there; 1 some files failed,\n"
+         "the others are complete; 2 a usage error, an unreadable settings file or a listing\n"
+         "that failed; 128 + N stopped by signal N (TERM, INT, HUP): the files told as fetched\n"
+         "are complete, and the file under way leaves nothing behind.\n";
 }
 
 } // namespace sdcb

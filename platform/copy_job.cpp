@@ -108,6 +108,7 @@ void CopyJob::onItemDone(int idx, const QString& fileName, const QString& reason
   } else {
     m_result.failures.append({idx, fileName, reason});
   }
+  m_lastEnd = {idx, reason, alreadyThere};
   emit fileDone(idx);
 }
 

@@ -27,6 +27,13 @@ struct WebCopyFailure {
   QString reason;
 };
 
+// How one item ended.
+struct WebCopyItemEnd {
+  int index = -1; // -1: no item has ended yet
+  QString reason; // empty: fetched, or already there
+  bool alreadyThere = false;
+};
+
 struct WebCopyResult {
   int copyId = 0;
   int total = 0;
@@ -52,6 +59,8 @@ public:
   void start();
   // Stops the copy as the dialog's Cancel does; false when it has already stopped.
   bool cancel();
+  // The item that ended last, as done() will report it.
+  const WebCopyItemEnd& lastItemEnd() const { return m_lastEnd; }
 
 signals:
   void fileDone(int idx);
@@ -78,6 +87,7 @@ private:
   Launch m_launch;
   State m_state = State::Waiting;
   WebCopyResult m_result;
+  WebCopyItemEnd m_lastEnd;
   QPointer<CopyDialog> m_dialog;
   int m_shownNumber = 0;
   QString m_shownName;

@@ -108,4 +108,9 @@ bool WebCopy::cancelCopy(int copyId) {
   return job && job->cancel();
 }
 
+WebCopyItemEnd WebCopy::lastItemEnd(int copyId) const {
+  const CopyJob* job = m_running.value(copyId);
+  return job ? job->lastItemEnd() : WebCopyItemEnd{};
+}
+
 } // namespace sdcb

@@ -60,6 +60,8 @@ public:
   int runningCopies() const { return static_cast<int>(m_running.size()); }
   // Stops a running copy as its dialog's Cancel button does; false when it is not running.
   bool cancelCopy(int copyId);
+  // In OnFileDone: how that item ended. Index -1 when the copy is not running.
+  WebCopyItemEnd lastItemEnd(int copyId) const;
 
 signals:
   void OnFileDone(int copyId, int idx);

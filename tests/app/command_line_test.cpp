@@ -10,8 +10,10 @@
 #include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <optional>
 #include <set>
 #include <string>
@@ -240,6 +242,62 @@ TEST_F(UnattendedRun, aFileGoneFromTheCardFailsAloneWithExitStatusOne) {
   }
   EXPECT_EQ(downloaded().size(), day.size() - 1);
   EXPECT_TRUE(out.back().startsWith(QStringLiteral("%1 fetched, 1 failed").arg(day.size() - 1)));
+}
+
+// A connection cut in the middle of a file: the run goes on from where it stopped and succeeds.
+TEST_F(UnattendedRun, aCutConnectionIsResumedAndTheFileArrivesWhole) {
+  const QStringList day = cardFiles(kGenerated, false, "2015-04-16", {2});
+  ASSERT_GE(day.size(), 2);
+  startSim({"--size", "300000", "--cut-after", "100000", "--fault-once", "--fault-path", day[1]});
+  writeSettings(m_sim->baseAddress(), "card-pw");
+  const ProgramRun run = runProgram({"--download", "--from", "2015-04-16", "--to", "2015-04-16",
+                                     "--cameras", "2", "--settings", m_settings});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  for (const QString& path : day) {
+    const QByteArray got = readFile(m_downloads + "/" + path.section(QLatin1Char('/'), -1));
+    EXPECT_EQ(got.size(), 300000) << path.toStdString();
+    EXPECT_TRUE(got == readFile(cardFile(path))) << path.toStdString();
+  }
+  EXPECT_EQ(downloaded().size(), day.size()) << "no temp file is left";
+  EXPECT_TRUE(m_sim->accessLog().contains(day[1].toUtf8() + " 206 (Range: bytes=100000-)"));
+}
+
+// A timer that stops the run, or Ctrl+C: the files done so far are told and kept, the file in
+// hand leaves no temp file, and the exit status says how the run ended.
+TEST_F(UnattendedRun, aStopSignalEndsTheRunCleanly) {
+  const QStringList day = cardFiles(kGenerated, false, "2015-04-16", {2});
+  ASSERT_GE(day.size(), 3);
+  // The second file crawls, so that the stop finds it under way.
+  startSim({"--size", "300000", "--rate", "20000", "--fault-path", day[1]});
+  writeSettings(m_sim->baseAddress(), "card-pw");
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("DISPLAY"));
+  program.setProcessEnvironment(env);
+  program.start(qEnvironmentVariable("SDCB_APP", SDCB_APP_BUILT),
+                {"--download", "--from", "2015-04-16", "--to", "2015-04-16", "--cameras", "2",
+                 "--settings", m_settings});
+  QByteArray out;
+  const auto underWay = [&] {
+    out += program.readAllStandardOutput();
+    return out.contains("fetched " + day[0].toUtf8()) &&
+           downloaded().filter(QStringLiteral(".part")).size() == 1;
+  };
+  ASSERT_TRUE(QTest::qWaitFor(underWay, 60'000)) << out.toStdString();
+  program.terminate();
+  ASSERT_TRUE(program.waitForFinished(30'000));
+  out += program.readAllStandardOutput();
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 128 + SIGTERM);
+  const QStringList told = lines(QString::fromUtf8(out));
+  ASSERT_EQ(told.size(), 2) << out.toStdString();
+  EXPECT_EQ(told[0], "fetched " + day[0]);
+  EXPECT_TRUE(
+      told[1].startsWith(QStringLiteral("stopped by signal %1: 1 fetched, 0 failed, of %2 files")
+                             .arg(SIGTERM)
+                             .arg(day.size())))
+      << told[1].toStdString();
+  EXPECT_EQ(downloaded(), QStringList{day[0].section(QLatin1Char('/'), -1)});
 }
 
 TEST_F(UnattendedRun, listPrintsTheSelectedEntriesAndFetchesNothing) {

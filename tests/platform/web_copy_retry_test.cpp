@@ -56,7 +56,8 @@ TEST_F(Resume, ACutOnceTransferArrivesWholeThroughAResume) {
     const QByteArray got = readFile(m_tmp.filePath(file.section('/', -1)));
     EXPECT_EQ(got.size(), 100000);
     EXPECT_TRUE(got == readFile(sim.cardDir() + file.mid(4)));
-    EXPECT_EQ(requestsLogged(sim.accessLog(), file), (QStringList{"whole", "bytes=30000-"}));
+    EXPECT_EQ(requestsLogged(sim.accessLog(), file), (QStringList{"whole", "bytes=30000-"}))
+        << sim.accessLog().toStdString();
   }
   EXPECT_TRUE(partFiles(m_tmp.path()).isEmpty());
 }

@@ -273,8 +273,11 @@ TEST_P(BrokenTransfer, FailsWithAReasonLeavesNoTempAndGoesOn) {
   EXPECT_EQ(readFile(path(jpg.section('/', -1))), cardBytes(jpg));
   EXPECT_EQ(partFiles(m_tmp.path()), QStringList{});
   // A stalled request is logged when its connection ends.
-  EXPECT_TRUE(waitFor([&] { return requestsLogged(m_sim->accessLog(), avi).size() >= 3; }));
-  EXPECT_EQ(requestsLogged(m_sim->accessLog(), avi).join(QLatin1Char(' ')).toStdString(), c.asked);
+  const auto logged = [&] {
+    return requestsLogged(m_sim->accessLog(), avi).join(QLatin1Char(' ')).toStdString();
+  };
+  waitFor([&] { return logged() == c.asked; });
+  EXPECT_EQ(logged(), c.asked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, BrokenTransfer,
@@ -287,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, BrokenTransfer,
                                                      "whole bytes=1000- bytes=2000-"},
                                            BreakCase{"NoAnswer", "--no-answer", "/mnt/sd/2*",
                                                      "timed out: no data for 0.3 seconds",
-                                                     "whole whole whole"}),
+                                                     "whole"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct ScriptedCase {

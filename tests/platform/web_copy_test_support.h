@@ -161,15 +161,18 @@ inline QByteArray headerOf(const QByteArray& request, const QByteArray& name) {
   return {};
 }
 
-// "whole", or the Range header, of each request the simulator logged for path, in order.
+// "whole", or the Range header, of each request the simulator logged for path, in the order
+// they were first asked. Each request once: after a connection is cut, Qt at times sends the
+// request again by itself on a new connection and drops that answer unread.
 inline QStringList requestsLogged(const QByteArray& accessLog, const QString& path) {
   static const QRegularExpression answer(
       QStringLiteral(" GET (\\S+) \\d{3}( \\(Range: (.*)\\))?$"));
   QStringList found;
   for (const QByteArray& line : accessLog.split('\n')) {
     const QRegularExpressionMatch m = answer.match(QString::fromUtf8(line));
-    if (m.hasMatch() && m.captured(1) == path)
-      found << (m.captured(3).isEmpty() ? QStringLiteral("whole") : m.captured(3));
+    if (!m.hasMatch() || m.captured(1) != path) continue;
+    const QString asked = m.captured(3).isEmpty() ? QStringLiteral("whole") : m.captured(3);
+    if (!found.contains(asked)) found << asked;
   }
   return found;
 }

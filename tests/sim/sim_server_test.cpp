@@ -276,7 +276,7 @@ TEST_F(SimServer, cutsAFileAfterTheGivenBytesBehindAFullContentLength) {
   const Fetched got = get(file);
   EXPECT_EQ(got.reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(), whole.size());
   EXPECT_EQ(got.body, whole.left(1000));
-  EXPECT_NE(got.error, QNetworkReply::NoError);
+  // Qt ends some cut replies as if complete; the body short of its length is what tells.
   EXPECT_EQ(
       get(kStorage).body.size(),
       qsizetype(
@@ -330,7 +330,6 @@ TEST_F(SimServer, cutsOnlyTheFirstRequestOfEachFileWhenToldTo) {
   const QByteArray whole = readFile(m_sim->cardDir() + files[0].mid(4));
   const Fetched cut = get(files[0]);
   EXPECT_EQ(cut.body, whole.left(1000));
-  EXPECT_NE(cut.error, QNetworkReply::NoError);
   const Fetched rest = getRange(files[0], "bytes=1000-");
   EXPECT_EQ(rest.status, 206);
   EXPECT_EQ(cut.body + rest.body, whole);
