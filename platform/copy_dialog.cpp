@@ -185,6 +185,12 @@ void CopyDialog::showCopyProgress(int done, int total, quint64 bytes, double rat
                                                 m_texts.DlgTimeMin.toStdString())));
 }
 
+void CopyDialog::showRetry(int delayMs) {
+  m_rateLine->setText(m_texts.DlgRetryLabel + QLatin1Char(' ') +
+                      fromStd(formatDuration(delayMs / 1000.0, m_texts.DlgTimeSec.toStdString(),
+                                             m_texts.DlgTimeMin.toStdString())));
+}
+
 void CopyDialog::setCancelling() {
   m_cancel->setEnabled(false);
 }

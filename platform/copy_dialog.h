@@ -27,6 +27,8 @@ struct WebCopyTexts {
   QString DlgAllFilesLabel = QStringLiteral("All files :");
   QString DlgAllRateWord = QStringLiteral("at");
   QString DlgAllTimeLabel = QStringLiteral("Time left for all files :");
+  // A transfer that broke off and waits for its next try: "... trying again in 4 sec".
+  QString DlgRetryLabel = QStringLiteral("Transfer broken off, trying again in");
 };
 
 class CopyDialog : public QDialog {
@@ -47,6 +49,9 @@ public:
   // The whole copy: done of total files, bytes so far at rate (bytes a second), and the seconds
   // left for all (not a number: not known yet).
   void showCopyProgress(int done, int total, quint64 bytes, double rate, double timeLeft);
+
+  // The item in hand broke off and is tried again in delayMs; the next progress replaces this.
+  void showRetry(int delayMs);
 
   // After Cancel: the button goes dead; the dialog stays until the copy has stopped.
   void setCancelling();

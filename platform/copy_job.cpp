@@ -18,6 +18,9 @@ CopyJob::CopyJob(int copyId, QList<WebCopyItem> items, CopySettings settings, La
   // Made here so that the transfer's reports arrive, queued, on this thread.
   connect(m_transfer, &CopyTransfer::progress, this, &CopyJob::onProgress);
   connect(m_transfer, &CopyTransfer::itemDone, this, &CopyJob::onItemDone);
+  connect(m_transfer, &CopyTransfer::retrying, this, [this](int delayMs) {
+    if (m_dialog && m_state == State::Running) m_dialog->showRetry(delayMs);
+  });
   connect(m_transfer, &CopyTransfer::finished, this, [this] {
     if (m_state == State::Running) finish();
   });

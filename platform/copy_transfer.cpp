@@ -417,7 +417,13 @@ void CopyTransfer::retryOrFail(const QString& reason) {
     return;
   }
   if (!flush()) return; // what came is kept for the resume
-  askAgain(m_settings.retryDelaysMs.at(m_tries++));
+  const int delay = m_settings.retryDelaysMs.at(m_tries++);
+  askAgain(delay);
+  if (!m_settings.showDialog) return;
+  // The bytes so far go out before the wait is told, so that no late report covers it.
+  m_sinceReport.invalidate();
+  report();
+  emit retrying(delay);
 }
 
 void CopyTransfer::askAgain(int delayMs) {

@@ -79,6 +79,8 @@ signals:
   // the file was in the folder already and nothing was fetched. bytes: what came of the item.
   void itemDone(int idx, const QString& fileName, const QString& reason, const QString& writtenPath,
                 bool alreadyThere, quint64 bytes);
+  // The item in hand broke off (cut or stalled) and is asked for again in delayMs.
+  void retrying(int delayMs);
   // Every item has ended.
   void finished();
   // After stop(): nothing is left running, no temp file is left.

@@ -228,6 +228,30 @@ TEST(CopyDialogWholeCopy, CountsTheFilesAndBytesDoneOfAllFiles) {
     EXPECT_TRUE(line.startsWith("Time left for all files : ")) << line.toStdString();
 }
 
+// A transfer that broke off says so while it waits for its next try; the bytes that came stay.
+TEST(CopyDialogRetry, TellsTheWaitAndKeepsTheBytesSoFar) {
+  QTemporaryDir tmp;
+  QNetworkAccessManager network;
+  ScriptedServer server("HTTP/1.1 200 OK\r\nContent-Length: 3000", QByteArray(1200, 'x'));
+  WebCopy copy(&network);
+  copy.setRetryDelaysMs({90'000});
+  copy.Items = {{server.address("/mnt/a.avi"), tmp.path(), {}}};
+  Recorder rec(copy);
+  const int id = copy.ThreadExecute();
+  const auto rateLine = [] {
+    QWidget* dialog = visibleDialogs().value(0);
+    return dialog ? lineText(dialog, "RateLine") : QString();
+  };
+  ASSERT_TRUE(waitFor([&] { return rateLine().startsWith("Transfer broken off"); }))
+      << rateLine().toStdString();
+  QTest::qWait(300); // no later report covers it
+  EXPECT_EQ(rateLine(), "Transfer broken off, trying again in 1 minutes 30 sec");
+  EXPECT_EQ(lineText(visibleDialogs().value(0), "ProgressLine"), "Progress : 1.20 kB of 3.00 kB");
+  copy.cancelCopy(id);
+  ASSERT_TRUE(rec.waitDone(id));
+  EXPECT_TRUE(partFiles(tmp.path()).isEmpty());
+}
+
 TEST(CopyDialogHidden, IsNeverShownWhenTheCallerSaysSo) {
   QTemporaryDir tmp;
   QNetworkAccessManager network;
