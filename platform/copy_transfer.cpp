@@ -178,6 +178,44 @@ void CopyTransfer::startItem() {
     }
     return;
   }
+  if (worthAProbe(m_index, m_fileName)) {
+    m_probing = true;
+    m_reply = m_network->head(makeRequest(m_url, m_items.at(m_index).URL, m_settings));
+    connect(m_reply, &QNetworkReply::finished, this, &CopyTransfer::onProbed);
+    return;
+  }
+  m_reply = request(m_url, m_index);
+  connectReply();
+}
+
+bool CopyTransfer::worthAProbe(int index, const QString& fileName) const {
+  // A name this copy has written already is no old file but a second one of the same name.
+  if (!m_settings.skipExisting || m_names.taken(fileName.toStdString())) return false;
+  return QFileInfo(targetPathOf(index, fileName)).isFile();
+}
+
+void CopyTransfer::onProbed() {
+  if (!m_reply || !m_probing || stopAsked()) return;
+  const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+  const QFileInfo target(targetPathOf(m_index, m_fileName));
+  if (status.isValid() && status.toInt() >= 200 && status.toInt() < 300 && length.isValid() &&
+      target.isFile() && target.size() == length.toLongLong()) {
+    m_probing = false;
+    m_names.reserve(m_fileName.toStdString());
+    detachReply();
+    endItem(QString(), target.absoluteFilePath(), true);
+    return;
+  }
+  // Another length, no length, or a server that does not answer HEAD (its errors included):
+  // the file is asked for as always, and its own answer decides.
+  fetchAfterProbe();
+}
+
+void CopyTransfer::fetchAfterProbe() {
+  detachReply();
+  m_probing = false;
+  m_sinceData.restart();
   m_reply = request(m_url, m_index);
   connectReply();
 }
@@ -237,6 +275,7 @@ void CopyTransfer::askAhead() {
   QString fileName;
   QUrl url;
   if (!checkItem(next, &fileName, &url).isEmpty()) return; // it fails at its turn, unasked
+  if (worthAProbe(next, fileName)) return; // its length is asked for first, at its turn
   m_ahead = request(url, next);
 }
 
@@ -359,6 +398,11 @@ void CopyTransfer::onFinished() {
 }
 
 void CopyTransfer::onLoginAsked(QNetworkReply* reply, QAuthenticator* authenticator) {
+  // A refused length question is answered by the file's own request, which fails as it must.
+  if (m_probing && reply == m_reply) {
+    *authenticator = QAuthenticator();
+    return;
+  }
   // A reply asked for ahead fails the same way, at its turn, from its status.
   if (!reply || (reply != m_reply && reply != m_ahead)) return;
   // Never a prompt and never a second try, whoever else listens: a refused login fails the item.
@@ -373,6 +417,10 @@ void CopyTransfer::onLoginAsked(QNetworkReply* reply, QAuthenticator* authentica
 
 void CopyTransfer::onTick() {
   const int stall = m_settings.stallTimeoutMs;
+  if (m_probing && stall > 0 && m_sinceData.elapsed() >= stall) {
+    fetchAfterProbe(); // the file's own request has its own time and tries
+    return;
+  }
   if (m_reply && stall > 0 && m_sinceData.elapsed() >= stall) {
     retryOrFail(QStringLiteral("timed out: no data for %1 seconds").arg(stall / 1000.0));
     return;
@@ -455,6 +503,7 @@ bool CopyTransfer::isAlreadyThere(const QFileInfo& target) const {
 void CopyTransfer::endItem(const QString& reason, const QString& writtenPath, bool alreadyThere) {
   m_accepted = false;
   m_answered = false;
+  m_probing = false;
   m_retry->stop();
   emit itemDone(m_index, m_fileName, reason, writtenPath, alreadyThere, m_received);
   ++m_index;

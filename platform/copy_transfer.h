@@ -97,6 +97,11 @@ private:
   QNetworkReply* request(const QUrl& url, int index, quint64 from = 0);
   void connectReply();
   void askAhead();
+  // A file of the item's name is in the folder already and may be the same: its length is asked
+  // for first (HEAD), so that nothing of the file comes when it is.
+  bool worthAProbe(int index, const QString& fileName) const;
+  void onProbed();
+  void fetchAfterProbe();
   void letGo(QPointer<QNetworkReply>& reply);
   void onHeaders();
   void onReadyRead();
@@ -141,6 +146,7 @@ private:
   QUrl m_url;               // what the item is asked for at
   bool m_accepted = false;  // the server said yes and the temp file is open
   bool m_answered = false;  // the headers of the request in hand are taken
+  bool m_probing = false;   // the request in hand asks for the length only (HEAD)
   qint64 m_expected = -1;   // announced length of the whole file, or -1
   quint64 m_received = 0;   // of the whole file, over every try
   int m_tries = 0;          // new tries made

@@ -40,8 +40,9 @@ public:
   // Files no name from an address may replace (the program's own); compared as resolved paths.
   QStringList ProtectedPaths;
   // A file already in the folder under its name, with the length the server announces for it,
-  // is not fetched again (the request is dropped before a byte is written) and is reported in
-  // WebCopyResult::alreadyThere. Off: every file is fetched and replaces the one there.
+  // is not fetched again and is reported in WebCopyResult::alreadyThere: its length is asked for
+  // first (HEAD); where that tells nothing, the file's own answer is dropped before a byte is
+  // written. Off: every file is fetched and replaces the one there.
   bool SkipExisting = false;
 
   // A transfer that receives nothing for this long fails; 0 or less: never. Default:

@@ -165,6 +165,7 @@ TEST_F(UnattendedRun, aSecondRunFetchesOnlyWhatIsMissingOrIncomplete) {
   const QByteArray sameLength(int(readFile(cardFile(day[0])).size()), 'k');
   ASSERT_TRUE(writeFile(target(day[0]), sameLength));
   ASSERT_TRUE(writeFile(target(day[1]), "cut short"));
+  const qsizetype logBefore = m_sim->accessLog().size();
 
   const ProgramRun second = runProgram(args);
   ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
@@ -184,6 +185,13 @@ TEST_F(UnattendedRun, aSecondRunFetchesOnlyWhatIsMissingOrIncomplete) {
   for (const QString& path : day.mid(2))
     EXPECT_EQ(readFile(target(path)), readFile(cardFile(path))) << path.toStdString();
   EXPECT_EQ(downloaded().size(), day.size()) << "no temp file and no second name is left";
+  // Of a file already there only the length is asked for; nothing of it is sent again.
+  const QByteArray log = m_sim->accessLog().mid(logBefore);
+  for (const QString& path : day) {
+    EXPECT_EQ(log.count(" HEAD " + path.toUtf8() + " 200"), 1) << path.toStdString();
+    EXPECT_EQ(log.count(" GET " + path.toUtf8() + " "), path == day[1] ? 1 : 0)
+        << path.toStdString();
+  }
 }
 
 // The owner's daily routine: yesterday's recordings from a card whose days end yesterday.

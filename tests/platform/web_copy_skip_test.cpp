@@ -13,12 +13,23 @@ using namespace sdcb::webcopytest;
 
 namespace {
 
+// The methods of the requests the server got for path, in order ("HEAD GET").
+std::string methodsFor(const ScriptedServer& server, const QByteArray& path) {
+  QByteArrayList methods;
+  for (const QByteArray& request : server.requests) {
+    const QByteArrayList words = request.left(request.indexOf('\r')).split(' ');
+    if (words.value(1) == path) methods << words.value(0);
+  }
+  return methods.join(' ').toStdString();
+}
+
 struct SkipCase {
   const char* name;
   bool skipExisting;
   bool announced;      // the server sends a Content-Length
   QByteArray existing; // what lies in the folder before the copy
   bool fetched;
+  const char* asked; // the methods of a.avi's requests
 };
 void PrintTo(const SkipCase& c, std::ostream* os) {
   *os << c.name;
@@ -53,15 +64,41 @@ TEST_P(SkipExisting, KeepsOnlyAFileOfTheAnnouncedLength) {
   EXPECT_EQ(result.writtenFiles, c.fetched ? QStringList{target} + fetchedB : fetchedB);
   EXPECT_EQ(readFile(tmp.filePath("b.avi")), "fresh") << "a file not there yet is fetched";
   EXPECT_TRUE(partFiles(tmp.path()).isEmpty());
+  EXPECT_EQ(methodsFor(server, "/mnt/a.avi"), c.asked);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SkipExisting,
-    ::testing::Values(SkipCase{"SameLengthIsKept", true, true, "stale", false},
-                      SkipCase{"AnotherLengthIsReplaced", true, true, "cut", true},
-                      SkipCase{"AnEmptyFileIsReplaced", true, true, "", true},
-                      SkipCase{"WithoutALengthItIsFetched", true, false, "stale", true},
-                      SkipCase{"SwitchedOffEverythingIsFetched", false, true, "stale", true}),
+    // Only the length is asked for a file that is there: nothing of it comes when it is the same.
+    ::testing::Values(SkipCase{"SameLengthIsKept", true, true, "stale", false, "HEAD"},
+                      SkipCase{"AnotherLengthIsReplaced", true, true, "cut", true, "HEAD GET"},
+                      SkipCase{"AnEmptyFileIsReplaced", true, true, "", true, "HEAD GET"},
+                      SkipCase{"WithoutALengthItIsFetched", true, false, "stale", true, "HEAD GET"},
+                      SkipCase{"SwitchedOffEverythingIsFetched", false, true, "stale", true,
+                               "GET"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A server that does not answer HEAD: the file's own answer tells its length, and the request is
+// dropped before a byte is written.
+TEST(SkipExistingWithoutHead, TheFilesOwnAnswerDecides) {
+  QTemporaryDir tmp;
+  QNetworkAccessManager network;
+  ScriptedServer server(
+      QList<QByteArray>{"HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n",
+                        "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nfresh"});
+  const QString target = tmp.filePath("a.avi");
+  ASSERT_TRUE(writeFile(target, "stale"));
+  WebCopy copy(&network);
+  copy.ShowDialog = false;
+  copy.SkipExisting = true;
+  copy.Items = {{server.address("/mnt/a.avi"), tmp.path(), {}}};
+  Recorder rec(copy);
+  const int id = copy.ThreadExecute();
+  ASSERT_TRUE(rec.waitDone(id));
+  EXPECT_TRUE(rec.result(id).failures.isEmpty());
+  EXPECT_EQ(rec.result(id).alreadyThere, QList<int>{0});
+  EXPECT_EQ(readFile(target), "stale");
+  EXPECT_EQ(methodsFor(server, "/mnt/a.avi"), "HEAD GET");
+}
 
 } // namespace
