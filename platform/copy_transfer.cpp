@@ -296,6 +296,12 @@ void CopyTransfer::onHeaders() {
     failItem(httpReason(*m_reply, code));
     return;
   }
+  if (code == 206 && m_resumeFrom == 0) {
+    // A part is no file, whatever its length says.
+    failItem(QStringLiteral("a part of the file (%1) where the whole was asked for")
+                 .arg(httpReason(*m_reply, code)));
+    return;
+  }
   const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
   const qint64 announced = length.isValid() ? length.toLongLong() : -1;
   if (m_accepted) {

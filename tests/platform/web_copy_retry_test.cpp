@@ -208,6 +208,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {kCut, answer("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0", "")},
                   "!HTTP 503 Service Unavailable",
                   {"- -", "bytes=5- -"}},
+        RetryCase{"APartWhereTheWholeWasAskedForFails",
+                  {answer("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-4/10\r\n"
+                          "Content-Length: 5",
+                          "01234")},
+                  "!a part of the file (HTTP 206 Partial Content) where the whole was asked for",
+                  {"- -"}},
         RetryCase{"AnErrorStatusIsNeverTriedAgain",
                   {answer("HTTP/1.1 404 Not Found\r\nContent-Length: 0", "")},
                   "!HTTP 404 Not Found",
