@@ -188,10 +188,14 @@ void CopyTransfer::startItem() {
   connectReply();
 }
 
+bool CopyTransfer::mayBeThere(const QString& fileName) const {
+  // A name this copy has written already is no old file but a second one of the same name,
+  // which gets a free name as always.
+  return m_settings.skipExisting && !m_names.taken(fileName.toStdString());
+}
+
 bool CopyTransfer::worthAProbe(int index, const QString& fileName) const {
-  // A name this copy has written already is no old file but a second one of the same name.
-  if (!m_settings.skipExisting || m_names.taken(fileName.toStdString())) return false;
-  return QFileInfo(targetPathOf(index, fileName)).isFile();
+  return mayBeThere(fileName) && QFileInfo(targetPathOf(index, fileName)).isFile();
 }
 
 void CopyTransfer::onProbed() {
@@ -200,11 +204,8 @@ void CopyTransfer::onProbed() {
   const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
   const QFileInfo target(targetPathOf(m_index, m_fileName));
   if (status.isValid() && status.toInt() >= 200 && status.toInt() < 300 && length.isValid() &&
-      target.isFile() && target.size() == length.toLongLong()) {
-    m_probing = false;
-    m_names.reserve(m_fileName.toStdString());
-    detachReply();
-    endItem(QString(), target.absoluteFilePath(), true);
+      isAlreadyThere(target, length.toLongLong())) {
+    endAlreadyThere(target);
     return;
   }
   // Another length, no length, or a server that does not answer HEAD (its errors included):
@@ -326,11 +327,8 @@ void CopyTransfer::onHeaders() {
   // Resolved once, so that the temp and the final file lie in the same folder.
   const QFileInfo target(targetPathOf(m_index, m_fileName));
   m_folder = target.absolutePath();
-  if (isAlreadyThere(target)) {
-    // Nothing of the body is wanted: dropping the request ends it without reading on.
-    m_names.reserve(m_fileName.toStdString());
-    detachReply();
-    endItem(QString(), target.absoluteFilePath(), true);
+  if (isAlreadyThere(target, m_expected)) {
+    endAlreadyThere(target);
     return;
   }
   const QString why = m_part.open(target.absoluteFilePath());
@@ -497,13 +495,18 @@ void CopyTransfer::resend() {
   connectReply();
 }
 
-bool CopyTransfer::isAlreadyThere(const QFileInfo& target) const {
-  // Only a length the server announces tells; a name this copy has written already is no old
-  // file but a second one of the same name, which gets a free name as always.
-  if (!m_settings.skipExisting || m_expected < 0 || m_names.taken(m_fileName.toStdString()))
-    return false;
+bool CopyTransfer::isAlreadyThere(const QFileInfo& target, qint64 announced) const {
+  // Only a length the server announces tells.
+  if (announced < 0 || !mayBeThere(m_fileName)) return false;
   const QFileInfo existing(target.absoluteFilePath()); // looked at now, not cached
-  return existing.isFile() && existing.size() == m_expected;
+  return existing.isFile() && existing.size() == announced;
+}
+
+void CopyTransfer::endAlreadyThere(const QFileInfo& target) {
+  // Nothing of the body is wanted: dropping the request ends it without reading on.
+  m_names.reserve(m_fileName.toStdString());
+  detachReply();
+  endItem(QString(), target.absoluteFilePath(), true);
 }
 
 void CopyTransfer::endItem(const QString& reason, const QString& writtenPath, bool alreadyThere) {

@@ -100,6 +100,8 @@ private:
   // A file of the item's name is in the folder already and may be the same: its length is asked
   // for first (HEAD), so that nothing of the file comes when it is.
   bool worthAProbe(int index, const QString& fileName) const;
+  // SkipExisting asks for it and this copy has not written a file of that name yet.
+  bool mayBeThere(const QString& fileName) const;
   void onProbed();
   void fetchAfterProbe();
   void letGo(QPointer<QNetworkReply>& reply);
@@ -119,7 +121,9 @@ private:
   // The server's answer to a resume does not continue the file begun.
   bool resumeRefused(int status) const;
   void endItem(const QString& reason, const QString& writtenPath, bool alreadyThere = false);
-  bool isAlreadyThere(const QFileInfo& target) const;
+  // The file in the folder has the length the server announces for the item in hand.
+  bool isAlreadyThere(const QFileInfo& target, qint64 announced) const;
+  void endAlreadyThere(const QFileInfo& target);
   void detachReply();
   void report();
   bool stopAsked() const { return m_stopFlag->load(std::memory_order_relaxed); }
