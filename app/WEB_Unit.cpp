@@ -4,6 +4,7 @@
 #include "platform/check_list.h"
 #include "platform/error_box.h"
 #include "platform/picture_view.h"
+#include "platform/visible_text.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -65,5 +66,6 @@ void TForm1::mousePressEvent(QMouseEvent* event) {
 }
 
 void TForm1::showError(const QString& text) {
-  if (m_services.errorBox) m_services.errorBox(this, text);
+  // Messages quote the server's words and names: what those hide is written out.
+  if (m_services.errorBox) m_services.errorBox(this, sdcb::visibleQText(text.toUtf8(), true));
 }

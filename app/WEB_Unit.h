@@ -115,6 +115,10 @@ public:
   // Housekeeping.
   void Clear_AdvCheckBoxClick();
 
+  // Runs on the listing parse's own thread before the parse reads its page; tests hold a parse
+  // there to deliver a newer page meanwhile.
+  void setParseStartedHook(std::function<void()> hook) { m_parseStarted = std::move(hook); }
+
   // Where the settings live: beside the executable, extension ".ini".
   QString settingsPath() const;
   const sdcb::Services& services() const { return m_services; }
@@ -163,6 +167,8 @@ private:
   bool m_closing = false;
   int m_listGeneration = 0; // counts the refills of the file list
   bool m_listingPending = false;
+  int m_parsePass = 0; // counts the listing parses begun; only the newest one fills the list
+  std::function<void()> m_parseStarted;
   int m_listingNavigation = 0;
   // Copies started by Download (not by the preview), whose failures are reported.
   QSet<int> m_downloadCopies;

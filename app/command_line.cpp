@@ -61,7 +61,7 @@ std::string utf8(const QString& text) {
 
 // A listing entry or a text from the server as one printable line.
 std::string shown(std::string_view bytes) {
-  return printableName(decodeName(bytes));
+  return visibleText(bytes);
 }
 
 // As the window reads the settings file: UTF-8 where it is valid, else Latin-1.
@@ -88,7 +88,7 @@ Listing listCard(QNetworkAccessManager& network, const QString& server, const QS
   QObject::connect(&fetcher, &PageFetcher::ProgressChange, &wait, [&wait](int progress, int max) {
     if (isCompletion(progress, max)) wait.quit();
   });
-  fetcher.Navigate(QString::fromStdString(command.url));
+  fetcher.Navigate(QString::fromStdString(command.address), PageFetcher::Login{user, password});
   wait.exec();
   if (fetcher.failed()) {
     QString why = fetcher.errorText();
@@ -96,7 +96,7 @@ Listing listCard(QNetworkAccessManager& network, const QString& server, const QS
       why += QStringLiteral(" (check the user name and password)");
     return {{},
             "the SD card of " + utf8(fetcher.lastOrigin()) +
-                " could not be listed: " + printableName(utf8(why))};
+                " could not be listed: " + visibleText(utf8(why))};
   }
   const QByteArray page = fetcher.takeDocumentSource();
   ListingResult parsed =
@@ -213,7 +213,7 @@ int download(QNetworkAccessManager& network, const QString& executable, const QS
     progress.clear();
     if (!end.reason.isEmpty()) {
       ++failed;
-      printLine("failed " + name + ": " + printableName(utf8(end.reason)));
+      printLine("failed " + name + ": " + visibleText(utf8(end.reason)));
     } else if (end.alreadyThere) {
       ++there;
       printLine("already there " + name);
@@ -240,7 +240,7 @@ int download(QNetworkAccessManager& network, const QString& executable, const QS
   const std::string counts =
       std::to_string(fetched) + " fetched, " + std::to_string(failed) + " failed, " +
       (there > 0 ? std::to_string(there) + " already there, " : std::string()) + "of " +
-      std::to_string(names.size()) + " files into " + printableName(utf8(folder));
+      std::to_string(names.size()) + " files into " + visibleText(utf8(folder));
   if (stoppedBy != 0) {
     // As a process ended by that signal is told: 128 + its number.
     printLine("stopped by signal " + std::to_string(stoppedBy) + ": " + counts);

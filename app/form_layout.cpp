@@ -15,6 +15,7 @@
 #include "platform/picture_view.h"
 #include "platform/progress_bar.h"
 #include "platform/spin_edit.h"
+#include "platform/visible_text.h"
 #include "platform/web_browser.h"
 #include "platform/web_copy.h"
 
@@ -342,7 +343,7 @@ void TForm1::placeLabel1() {
 }
 
 void TForm1::setLabel1Caption(const QString& caption) {
-  Label1->setText(caption);
+  Label1->setText(visibleQText(caption.toUtf8()));
   placeLabel1();
 }
 

@@ -2,6 +2,7 @@
 #include "app/app_info.h"
 #include "app/command_line.h"
 #include "app/command_options.h"
+#include "platform/stop_signals.h"
 
 #include <QApplication>
 #include <QNetworkAccessManager>
@@ -26,5 +27,15 @@ int main(int argc, char** argv) {
   if (const QScreen* screen = form.screen())
     form.move(screen->availableGeometry().center() - form.rect().center());
   form.show();
-  return app.exec();
+  // A logout, Ctrl+C or a stop sent to the process ends the window as its own close would: the
+  // settings are saved, a running copy stops and removes its temp file (when the window goes).
+  int stoppedBy = 0;
+  const sdcb::StopSignals stop([&](int number) {
+    if (stoppedBy != 0) return;
+    stoppedBy = number;
+    form.close();
+    QCoreApplication::exit(128 + number); // also ends a wait inside a handler
+  });
+  const int status = app.exec();
+  return stoppedBy != 0 ? 128 + stoppedBy : status;
 }

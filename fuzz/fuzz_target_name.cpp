@@ -37,6 +37,7 @@ void checkSafe(std::string_view name, std::string_view extension) {
   FUZZ_CHECK(!name.empty() && name != "." && name != "..");
   FUZZ_CHECK(name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos);
   FUZZ_CHECK(std::none_of(name.begin(), name.end(), isControl));
+  FUZZ_CHECK(!holdsInvisibleCharacter(name));
   FUZZ_CHECK(name.front() != '.');
   FUZZ_CHECK(name.size() <= kMaxNameBytes);
   FUZZ_CHECK(endsWithAnyCase(name, extension));
@@ -66,9 +67,10 @@ void checkEncoding(std::string_view bytes) {
     FUZZ_CHECK(name == bytes);
   else
     FUZZ_CHECK(name.size() > bytes.size());
-  const std::string printable = printableName(name);
+  const std::string printable = visibleText(bytes);
   FUZZ_CHECK(isValidUtf8(printable));
   FUZZ_CHECK(std::none_of(printable.begin(), printable.end(), isControl));
+  FUZZ_CHECK(!holdsInvisibleCharacter(printable));
   // The server is asked for exactly these bytes, in an address of plain characters.
   const std::string encoded = percentEncodePath(bytes);
   FUZZ_CHECK(percentDecode(encoded) == bytes);

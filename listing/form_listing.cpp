@@ -2,6 +2,7 @@
 #include "app/WEB_Unit.h"
 
 #include "listing/listing_parser.h"
+#include "listing/page_lines.h"
 #include "listing/progress_rule.h"
 #include "platform/check_list.h"
 #include "platform/edit_box.h"
@@ -66,7 +67,8 @@ void TForm1::Show_AdvGlowButtonClick() {
   WebCopy1->ProxyPassword = PW_AdvEdit->text();
   State.RequestUrl = QString::fromStdString(command.url);
   // Only the latest "check SD" counts: a new navigation abandons the one before.
-  WebBrowser1->Navigate(State.RequestUrl);
+  WebBrowser1->Navigate(QString::fromStdString(command.address),
+                        WebBrowser::Login{User_AdvEdit->text(), PW_AdvEdit->text()});
   m_listingNavigation = WebBrowser1->navigationId();
   m_listingPending = true;
 }
@@ -111,11 +113,19 @@ bool TForm1::ParseListing(bool storageRule) {
   const std::array<bool, 4> cameras = {Cam0_CheckBox->isChecked(), Cam1_CheckBox->isChecked(),
                                        Cam2_CheckBox->isChecked(), Cam3_CheckBox->isChecked()};
   const QByteArray label = Label1->text().toLatin1();
+  const int pass = ++m_parsePass;
   // A page of a million lines takes a good part of a second to walk: not on the window thread.
-  ListingResult result = offWindowThread([&, body = Memo1->pageBody()] {
-    return parseListing(body, mode, cameras, storageRule,
+  // The window goes on meanwhile and may capture a newer page; the parse holds its own share of
+  // the page's bytes, so that they outlive their place in the memo.
+  ListingResult result = offWindowThread([&, page = Memo1->page()] {
+    if (m_parseStarted) m_parseStarted();
+    return parseListing(pageBody(std::string_view(page.constData(), std::size_t(page.size()))),
+                        mode, cameras, storageRule,
                         std::string(label.constData(), std::size_t(label.size())));
   });
+  // A newer pass, begun while this one ran, has filled the list from a newer page: this result
+  // describes a page that is gone.
+  if (pass != m_parsePass) return false;
   HTMLCheckList1->setItems(std::move(result.entries));
   // A refilled list has nothing ticked: the boxes and buttons that speak of ticks say so.
   SelectAll_CheckBox->setChecked(false);

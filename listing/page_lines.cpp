@@ -40,6 +40,27 @@ bool PageLineReader::nextNonEmpty(std::string_view& line) {
   return next(line);
 }
 
+ShownLines shownLines(std::string_view body, std::size_t maxBytes) {
+  ShownLines shown;
+  shown.text.reserve(std::min(body.size(), maxBytes));
+  PageLineReader reader(body);
+  std::size_t kept = 0; // body bytes shown: the lines and their line ends
+  for (std::string_view line; shown.text.size() < maxBytes && reader.next(line);) {
+    const std::size_t start = static_cast<std::size_t>(line.data() - body.data());
+    if (start > 0) shown.text += '\n';
+    const std::size_t room = maxBytes - std::min(maxBytes, shown.text.size());
+    line = line.substr(0, room);
+    shown.text += line;
+    const std::size_t end = reader.position();
+    std::size_t lineEnd = 0;
+    if (end > start && (body[end - 1] == '\n' || body[end - 1] == '\r'))
+      lineEnd = end >= start + 2 && body[end - 2] == '\r' && body[end - 1] == '\n' ? 2 : 1;
+    kept += line.size() + lineEnd;
+  }
+  shown.omitted = body.size() - std::min(body.size(), kept);
+  return shown;
+}
+
 std::vector<std::string_view> pageLines(std::string_view page) {
   std::vector<std::string_view> lines;
   PageLineReader reader(pageBody(page));

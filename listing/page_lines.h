@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,8 @@ public:
   // The next line that is not empty: a page of nothing but line ends is passed over at the speed
   // of a byte scan, since an empty line never carries anything.
   bool nextNonEmpty(std::string_view& line);
+  // Where the next line starts: past the line end of the last line given.
+  std::size_t position() const { return m_pos; }
 
 private:
   std::size_t nextOf(char c, std::size_t& cached);
@@ -36,6 +39,15 @@ private:
   std::size_t m_nextLf = kUnknown;
   static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
 };
+
+// The lines of a page body as a text box shows them: each line cut as PageLineReader cuts it, the
+// lines joined by LF, and no more lines once maxBytes are reached, so that a huge page cannot
+// freeze the window; omitted counts the body's bytes that the text leaves out.
+struct ShownLines {
+  std::string text;
+  std::size_t omitted = 0;
+};
+ShownLines shownLines(std::string_view body, std::size_t maxBytes);
 
 // The lines of a captured page (without its first line) as views into it.
 std::vector<std::string_view> pageLines(std::string_view page);

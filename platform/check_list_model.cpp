@@ -91,7 +91,7 @@ QString CheckListModel::displayText(int row) const {
     return QTextDocumentFragment::fromHtml(
                QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())))
         .toPlainText();
-  const std::string shown = decodeName(text);
+  const std::string shown = visibleText(text);
   return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
 }
 

@@ -156,6 +156,8 @@ void CopyTransfer::startItem() {
   m_resumeFrom = 0;
   m_wholeOnly = false;
   m_validator.clear();
+  m_firstTag.clear();
+  m_firstDate.clear();
   m_itemClock.start();
   m_sinceData.start();
   report();
@@ -194,8 +196,16 @@ bool CopyTransfer::mayBeThere(const QString& fileName) const {
   return m_settings.skipExisting && !m_names.taken(fileName.toStdString());
 }
 
+namespace {
+// Only a regular file can be a download that is already there: a link is never followed for it,
+// whatever it points at.
+bool isRegularFile(const QFileInfo& file) {
+  return file.isFile() && !file.isSymLink();
+}
+} // namespace
+
 bool CopyTransfer::worthAProbe(int index, const QString& fileName) const {
-  return mayBeThere(fileName) && QFileInfo(targetPathOf(index, fileName)).isFile();
+  return mayBeThere(fileName) && isRegularFile(QFileInfo(targetPathOf(index, fileName)));
 }
 
 void CopyTransfer::onProbed() {
@@ -222,7 +232,7 @@ void CopyTransfer::fetchAfterProbe() {
 }
 
 QString CopyTransfer::shownNameOf(int index) const {
-  return QString::fromStdString(printableName(nameInAddress(m_items.at(index).URL.toStdString())));
+  return QString::fromStdString(visibleText(nameInAddress(m_items.at(index).URL.toStdString())));
 }
 
 QString CopyTransfer::checkItem(int index, QString* fileName, QUrl* url) const {
@@ -315,7 +325,7 @@ void CopyTransfer::onHeaders() {
       }
       m_received = 0;
       m_expected = announced;
-      m_validator = validatorOf(*m_reply);
+      keepVersion();
     }
     m_answered = true;
     report();
@@ -323,7 +333,7 @@ void CopyTransfer::onHeaders() {
     return;
   }
   m_expected = announced;
-  m_validator = validatorOf(*m_reply);
+  keepVersion();
   // Resolved once, so that the temp and the final file lie in the same folder.
   const QFileInfo target(targetPathOf(m_index, m_fileName));
   m_folder = target.absolutePath();
@@ -343,11 +353,24 @@ void CopyTransfer::onHeaders() {
   askAhead();
 }
 
+void CopyTransfer::keepVersion() {
+  m_validator = validatorOf(*m_reply);
+  m_firstTag = m_reply->rawHeader("ETag").trimmed();
+  m_firstDate = m_reply->rawHeader("Last-Modified").trimmed();
+}
+
 bool CopyTransfer::resumeRefused(int status) const {
   if (m_resumeFrom == 0) return false;
   if (status == 416) return true;
-  return status == 206 && !continuesAt(m_reply->rawHeader("Content-Range").toStdString(),
-                                       m_resumeFrom, static_cast<quint64>(m_expected));
+  if (status != 206) return false;
+  const QByteArray tag = m_reply->rawHeader("ETag").trimmed();
+  const QByteArray date = m_reply->rawHeader("Last-Modified").trimmed();
+  const auto view = [](const QByteArray& bytes) {
+    return std::string_view(bytes.constData(), std::size_t(bytes.size()));
+  };
+  return !continuesAt(view(m_reply->rawHeader("Content-Range")), m_resumeFrom,
+                      static_cast<quint64>(m_expected)) ||
+         !sameVersion({view(m_firstTag), view(m_firstDate)}, {view(tag), view(date)});
 }
 
 void CopyTransfer::onReadyRead() {
@@ -499,7 +522,7 @@ bool CopyTransfer::isAlreadyThere(const QFileInfo& target, qint64 announced) con
   // Only a length the server announces tells.
   if (announced < 0 || !mayBeThere(m_fileName)) return false;
   const QFileInfo existing(target.absoluteFilePath()); // looked at now, not cached
-  return existing.isFile() && existing.size() == announced;
+  return isRegularFile(existing) && existing.size() == announced;
 }
 
 void CopyTransfer::endAlreadyThere(const QFileInfo& target) {

@@ -120,6 +120,8 @@ private:
   void resend();
   // The server's answer to a resume does not continue the file begun.
   bool resumeRefused(int status) const;
+  // Keeps what tells the version of the file that the current answer begins.
+  void keepVersion();
   void endItem(const QString& reason, const QString& writtenPath, bool alreadyThere = false);
   // The file in the folder has the length the server announces for the item in hand.
   bool isAlreadyThere(const QFileInfo& target, qint64 announced) const;
@@ -157,6 +159,8 @@ private:
   quint64 m_resumeFrom = 0; // the request in hand asks for the file from here on
   bool m_wholeOnly = false; // a resume was refused: every new try asks for the whole file
   QByteArray m_validator;   // the file's ETag or Last-Modified, sent along with a resume
+  QByteArray m_firstTag;    // the ETag and Last-Modified of the answer the file began with
+  QByteArray m_firstDate;
   PartFile m_part;
   std::vector<char> m_buffer;
   std::size_t m_buffered = 0;

@@ -1,6 +1,9 @@
 #include "platform/memo.h"
 
 #include "listing/page_lines.h"
+#include "platform/visible_text.h"
+
+#include <QHideEvent>
 
 #include <utility>
 
@@ -20,6 +23,7 @@ void Memo::setPage(QByteArray page) {
   m_page = std::move(page);
   m_body = sdcb::pageBody(std::string_view(m_page.constData(), std::size_t(m_page.size())));
   m_documentStale = true;
+  if (m_showsText) return; // the shown text stays until the memo is hidden
   if (isVisible())
     fillDocument();
   else if (!document()->isEmpty())
@@ -30,11 +34,12 @@ void Memo::clearPage() {
   m_page = QByteArray();
   m_body = {};
   m_documentStale = false;
-  clear();
+  if (!m_showsText) clear();
 }
 
 void Memo::showText(const QString& text) {
   m_documentStale = false;
+  m_showsText = true;
   setPlainText(text);
 }
 
@@ -43,17 +48,28 @@ void Memo::showEvent(QShowEvent* event) {
   QPlainTextEdit::showEvent(event);
 }
 
+void Memo::hideEvent(QHideEvent* event) {
+  QPlainTextEdit::hideEvent(event);
+  // Only a hide of the memo itself ends the text, not a minimised or hidden window.
+  if (!m_showsText || !isHidden()) return;
+  // The next time the memo appears it shows the stored page.
+  m_showsText = false;
+  m_documentStale = !m_body.empty();
+  clear();
+}
+
 void Memo::fillDocument() {
   m_documentStale = false;
-  QString text;
-  text.reserve(qsizetype(m_body.size()));
-  PageLineReader reader(m_body);
-  bool first = true;
-  for (std::string_view line; reader.next(line); first = false) {
-    if (!first) text += QLatin1Char('\n');
-    text += QLatin1String(line.data(), static_cast<qsizetype>(line.size()));
-  }
-  setPlainText(text);
+  setPlainText(shownText(m_body));
+}
+
+QString Memo::shownText(std::string_view body) {
+  const ShownLines shown = shownLines(body, kMaxShownBytes);
+  QString text =
+      visibleQText(QByteArrayView(shown.text.data(), qsizetype(shown.text.size())), true);
+  if (shown.omitted > 0)
+    text += QStringLiteral("\n[%1 more bytes of the page are not shown]").arg(shown.omitted);
+  return text;
 }
 
 } // namespace sdcb

@@ -1,7 +1,5 @@
 #include "platform/page_fetcher.h"
 
-#include "server/request_url.h"
-
 #include <QAuthenticator>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -87,7 +85,7 @@ QString PageFetcher::lastOrigin() const {
   return originOf(QUrl(m_lastAddress));
 }
 
-void PageFetcher::Navigate(const QString& url) {
+void PageFetcher::Navigate(const QString& url, const std::optional<Login>& login) {
   abandon();
   ++m_navigationId;
   m_source.clear();
@@ -95,24 +93,25 @@ void PageFetcher::Navigate(const QString& url) {
   m_errorText.clear();
   m_lastProgress = -1;
 
-  const UserInfoSplit split = splitUserInfo(url.toStdString());
-  const QUrl target(QString::fromStdString(split.address));
+  const QUrl target(url);
   // Whatever its scheme, an address is never kept or shown with a login in it.
-  m_lastAddress = target.isValid() ? target.adjusted(QUrl::RemoveUserInfo).toString()
-                                   : QString::fromStdString(split.address);
+  m_lastAddress = target.isValid() ? target.adjusted(QUrl::RemoveUserInfo).toString() : QString();
   QNetworkRequest request{target};
   // A redirect could carry the login to another host: it fails instead (see onFinished).
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::ManualRedirectPolicy);
   // Only the login in the address counts, never one cached from another request.
   request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-  if (split.hadUserInfo)
+  if (login)
     request.setRawHeader(
         "Authorization",
-        "Basic " + QByteArray::fromStdString(split.user + ":" + split.password).toBase64());
+        "Basic " + (login->user + QLatin1Char(':') + login->password).toUtf8().toBase64());
   QString refusal;
   if (!target.isValid() || !isWebScheme(target) || target.host().isEmpty())
     refusal = QStringLiteral("not a web address (http:// or https://)");
+  else if (!target.userInfo().isEmpty() || url.contains(QLatin1Char('@')))
+    // A login inside the address may name another host than the one it seems to.
+    refusal = QStringLiteral("the address holds a login; it goes beside the address");
   else if (!m_network)
     refusal = QStringLiteral("no network access");
   if (!refusal.isEmpty()) {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <optional>
 #include <utility>
 
 class QNetworkAccessManager;
@@ -30,13 +31,19 @@ public:
   // An unfinished fetch is abandoned without further reports.
   ~PageFetcher() override;
 
-  // Sends one GET to url. User information in the address ("http://user:password@host...", up
-  // to its last "@") is taken out and sent as HTTP Basic authorization, so that a password may
-  // hold "@", ":" or "/". The login goes to the scheme, host and port of url and nowhere else:
-  // no redirect is followed (a 3xx reply fails, naming where it pointed), and a 401 challenge is
-  // never answered. Only http and https are fetched. A fetch still running is abandoned: it
-  // reports nothing more.
-  void Navigate(const QString& url);
+  // The user name and password sent as HTTP Basic authorization, as they are typed: they never
+  // travel inside an address, so that a password may hold "@", ":" or "/".
+  struct Login {
+    QString user;
+    QString password;
+  };
+
+  // Sends one GET to url, with the login when there is one. The login goes to the scheme, host
+  // and port of url and nowhere else: no redirect is followed (a 3xx reply fails, naming where it
+  // pointed), and a 401 challenge is never answered. Only http and https are fetched, and no
+  // address with a login of its own in it. A fetch still running is abandoned: it reports
+  // nothing more.
+  void Navigate(const QString& url, const std::optional<Login>& login = std::nullopt);
 
   // Valid after the completion report: the reply body (for a refused HTTP status, the server's
   // error page; empty when the fetch failed without a complete reply).
@@ -50,7 +57,7 @@ public:
   QString errorText() const { return m_errorText; }
   // Counts the calls of Navigate (1 for the first).
   int navigationId() const { return m_navigationId; }
-  // The address of the latest Navigate without its user information.
+  // The address of the latest Navigate.
   QString lastAddress() const { return m_lastAddress; }
   // Scheme, host and port of the latest Navigate: what error texts may name of it.
   QString lastOrigin() const;

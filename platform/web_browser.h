@@ -21,7 +21,10 @@ public:
   explicit WebBrowser(QNetworkAccessManager* network, QWidget* parent = nullptr);
 
   // See PageFetcher for what each of these does.
-  void Navigate(const QString& url) { m_fetcher.Navigate(url); }
+  using Login = PageFetcher::Login;
+  void Navigate(const QString& url, const std::optional<Login>& login = std::nullopt) {
+    m_fetcher.Navigate(url, login);
+  }
   const QByteArray& documentSource() const { return m_fetcher.documentSource(); }
   QByteArray takeDocumentSource() { return m_fetcher.takeDocumentSource(); }
   bool failed() const { return m_fetcher.failed(); }

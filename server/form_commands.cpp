@@ -21,12 +21,6 @@ QString fromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-// Server text for the screen: UTF-8 where it is valid, else Latin-1.
-QString serverText(std::string_view bytes) {
-  return isValidUtf8(bytes) ? QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))
-                            : QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
-}
-
 } // namespace
 
 WebBrowser* TForm1::commandFetcher(CommandKind kind) {
@@ -53,7 +47,8 @@ bool TForm1::sendCommand(CommandKind kind, std::string_view path, const QString&
   State.RequestUrl = QString::fromStdString(command.url);
   WebBrowser* fetcher = commandFetcher(kind);
   disconnect(fetcher, &WebBrowser::ProgressChange, this, nullptr);
-  fetcher->Navigate(State.RequestUrl);
+  fetcher->Navigate(QString::fromStdString(command.address),
+                    WebBrowser::Login{User_AdvEdit->text(), PW_AdvEdit->text()});
   const int id = fetcher->navigationId();
   // Each command ends with its own reply; a newer command of the same kind replaces it.
   connect(fetcher, &WebBrowser::ProgressChange, this,
@@ -80,15 +75,17 @@ void TForm1::Reboot_AdvGlowButtonClick() {
 }
 
 void TForm1::AdvGlowButton1Click() {
+  // The memo shows nothing but this command's answer: an earlier page must not stand beside a
+  // failure's error box.
+  Memo1->showText(QString());
+  Memo1->show();
+  Memo1->raise();
   ImageEnView1->hide();
   // The page goes to the memo only; the file list and the stored listing stay as they are.
   sendCommand(CommandKind::SystemInfo, kSystemInfoPath,
               QStringLiteral("The system information of %1 could not be read"),
               [this](const QByteArray& page) {
-                const std::string_view body =
-                    pageBody(std::string_view(page.constData(), std::size_t(page.size())));
-                Memo1->showText(serverText(body));
-                Memo1->show();
-                Memo1->raise();
+                Memo1->showServerText(
+                    pageBody(std::string_view(page.constData(), std::size_t(page.size()))));
               });
 }

@@ -1,5 +1,7 @@
 #include "server/request_url.h"
 
+#include "transfer/name_encoding.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -35,33 +37,90 @@ std::string lowerCopy(std::string_view text) {
   return out;
 }
 
+// Why the host, port and path of an address cannot be used, or an empty text. The message
+// names what is wrong, never the text itself: it may hold a password typed into the wrong field.
+std::string refusalOf(std::string_view rest) {
+  const auto has = [rest](auto test) { return std::any_of(rest.begin(), rest.end(), test); };
+  if (has([](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }) ||
+      holdsInvisibleCharacter(rest))
+    return "the server address must not hold control or invisible characters";
+  if (has([](char c) { return c == ' '; })) return "the server address must not hold white space";
+  if (has([](char c) { return c == '@'; }))
+    return "the server address must not hold \"@\": the user name and the password have "
+           "fields of their own";
+  if (has([](char c) { return c == '\\'; })) return "the server address must not hold a backslash";
+  const std::size_t pathAt = rest.find('/');
+  std::string_view hostPort = rest.substr(0, pathAt);
+  if (hostPort.empty()) return "the server address names no host";
+  std::string_view port;
+  if (hostPort.front() == '[') {
+    const std::size_t close = hostPort.find(']');
+    const std::string_view inside =
+        close == std::string_view::npos ? std::string_view() : hostPort.substr(1, close - 1);
+    if (inside.empty() || !std::all_of(inside.begin(), inside.end(), [](char c) {
+          return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
+        }))
+      return "an IPv6 address in brackets holds only hexadecimal digits, \":\" and \".\"";
+    const std::string_view after = hostPort.substr(close + 1);
+    if (!after.empty() && after.front() != ':')
+      return "after an IPv6 address in brackets only \":\" and a port may follow";
+    if (!after.empty()) port = after.substr(1);
+    if (after.size() == 1) return "the port must be a number from 1 to 65535";
+  } else {
+    const std::size_t colon = hostPort.find(':');
+    const std::string_view host = hostPort.substr(0, colon);
+    if (host.empty()) return "the server address names no host";
+    if (!std::all_of(host.begin(), host.end(), [](char c) {
+          return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
+        }))
+      return "the server's name may hold only letters, digits, \"-\", \".\" and \"_\" (an "
+             "IPv6 address goes in brackets)";
+    if (colon != std::string_view::npos) {
+      port = hostPort.substr(colon + 1);
+      if (port.empty()) return "the port must be a number from 1 to 65535";
+    }
+  }
+  if (!port.empty()) {
+    const bool digits = port.size() <= 5 && std::all_of(port.begin(), port.end(), [](char c) {
+                          return std::isdigit(static_cast<unsigned char>(c));
+                        });
+    if (!digits || std::stoul(std::string(port)) < 1 || std::stoul(std::string(port)) > 65535)
+      return "the port must be a number from 1 to 65535";
+  }
+  return {};
+}
+
 } // namespace
 
 ServerAddress parseServerAddress(std::string_view addressText) {
   ServerAddress parsed;
   const std::size_t length = typedSchemeLength(addressText);
-  if (length == 0) {
-    parsed.scheme = "http";
-    parsed.rest = std::string(addressText);
+  std::string scheme = "http";
+  std::string_view rest = addressText;
+  if (length > 0) {
+    scheme = lowerCopy(addressText.substr(0, length));
+    if (scheme != "http" && scheme != "https") {
+      // Only the scheme is named: the rest of the text may hold a login.
+      parsed.error = "the address must start with http:// or https:// (or name only the host), "
+                     "not " +
+                     std::string(addressText.substr(0, length)) + "://";
+      return parsed;
+    }
+    rest = addressText.substr(length + kSeparator.size());
+  }
+  if (std::string why = refusalOf(rest); !why.empty()) {
+    parsed.error = std::move(why);
     return parsed;
   }
-  const std::string scheme = lowerCopy(addressText.substr(0, length));
-  if (scheme != "http" && scheme != "https") {
-    // Only the scheme is named: the rest of the text may hold a login.
-    parsed.error = "the address must start with http:// or https:// (or name only the host), "
-                   "not " +
-                   std::string(addressText.substr(0, length)) + "://";
-    return parsed;
-  }
-  parsed.scheme = scheme;
-  parsed.rest = std::string(addressText.substr(length + kSeparator.size()));
+  parsed.scheme = std::move(scheme);
+  parsed.rest = std::string(rest);
   return parsed;
 }
 
 CommandAddress commandAddress(std::string_view addressText, std::string_view user,
                               std::string_view password, std::string_view commandPath) {
   ServerAddress parsed = parseServerAddress(addressText);
-  if (!parsed.error.empty()) return {{}, std::move(parsed.error)};
+  if (!parsed.error.empty()) return {{}, {}, std::move(parsed.error)};
   CommandAddress result;
   std::string& url = result.url;
   url.reserve(parsed.scheme.size() + kSeparator.size() + user.size() + password.size() + 2 +
@@ -74,6 +133,7 @@ CommandAddress commandAddress(std::string_view addressText, std::string_view use
   url += '@';
   url += parsed.rest;
   url += commandPath;
+  result.address = parsed.scheme + std::string(kSeparator) + parsed.rest + std::string(commandPath);
   return result;
 }
 
@@ -87,27 +147,6 @@ std::string fileAddress(std::string_view addressText, std::string_view entry) {
   url += parsed.rest;
   url += entry;
   return url;
-}
-
-UserInfoSplit splitUserInfo(std::string_view address) {
-  UserInfoSplit split;
-  const std::size_t schemeLength = typedSchemeLength(address);
-  const std::string scheme = lowerCopy(address.substr(0, schemeLength));
-  const std::size_t userFrom = schemeLength + kSeparator.size();
-  const std::size_t at = address.rfind('@');
-  if ((scheme != "http" && scheme != "https") || at == std::string_view::npos || at < userFrom) {
-    split.address = std::string(address);
-    return split;
-  }
-  const std::string_view userInfo = address.substr(userFrom, at - userFrom);
-  const std::size_t colon = userInfo.find(':');
-  split.user = std::string(userInfo.substr(0, colon));
-  if (colon != std::string_view::npos) split.password = std::string(userInfo.substr(colon + 1));
-  split.address.reserve(address.size() - userInfo.size() - 1);
-  split.address += address.substr(0, userFrom);
-  split.address += address.substr(at + 1);
-  split.hadUserInfo = true;
-  return split;
 }
 
 } // namespace sdcb

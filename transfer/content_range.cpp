@@ -35,4 +35,11 @@ bool continuesAt(std::string_view contentRange, std::uint64_t from, std::uint64_
   return first == from && length == total && total > 0 && last == total - 1;
 }
 
+bool sameVersion(FileVersion first, FileVersion part) {
+  const auto differs = [](std::string_view a, std::string_view b) {
+    return !a.empty() && !b.empty() && a != b;
+  };
+  return !differs(first.etag, part.etag) && !differs(first.lastModified, part.lastModified);
+}
+
 } // namespace sdcb

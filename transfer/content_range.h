@@ -12,4 +12,16 @@ namespace sdcb {
 // that went on), whose bytes must not be joined to the old ones.
 bool continuesAt(std::string_view contentRange, std::uint64_t from, std::uint64_t total);
 
+// What tells one version of a file from another: its ETag and Last-Modified headers, as sent
+// (empty when not sent).
+struct FileVersion {
+  std::string_view etag;
+  std::string_view lastModified;
+};
+
+// False when a partial answer names another version than the answer the download began with: an
+// ETag or a Last-Modified date that both answers carry and that differs. A server that ignores
+// If-Range sends the rest of whatever it has now, and two versions must never be joined.
+bool sameVersion(FileVersion first, FileVersion part);
+
 } // namespace sdcb

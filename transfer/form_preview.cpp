@@ -35,7 +35,7 @@ QString previewName(bool jpg) {
 
 // The entry's file name as the user knows it from the list.
 QString shownName(std::string_view entry) {
-  const std::string name = printableName(decodeName(lastSegment(entry)));
+  const std::string name = visibleText(lastSegment(entry));
   return QString::fromUtf8(name.data(), qsizetype(name.size()));
 }
 

@@ -33,6 +33,20 @@ void appendUtf8(std::string& out, unsigned code) {
   }
 }
 
+// Calls visit(code, offset, length) for each character of well-formed UTF-8 text.
+template <class Visit> void eachCharacter(std::string_view text, Visit visit) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
+      code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    visit(code, i, length);
+    i += length;
+  }
+}
+
 } // namespace
 
 bool isValidUtf8(std::string_view bytes) {
@@ -81,17 +95,48 @@ std::string decodeName(std::string_view bytes) {
   return out;
 }
 
-std::string printableName(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (const char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      appendUtf8(out, 0xFFFD);
-    } else {
-      out += c;
-    }
+bool isInvisibleCharacter(char32_t code) {
+  if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) return true;
+  switch (code) {
+  case 0x00AD: // soft hyphen
+  case 0x061C: // Arabic letter mark
+  case 0x180E: // Mongolian vowel separator
+  case 0xFEFF: // byte order mark, zero-width no-break space
+    return true;
+  default:
+    break;
   }
+  return (code >= 0x200B && code <= 0x200F) || // zero-width characters, LTR and RTL marks
+         (code >= 0x2028 && code <= 0x202E) || // line and paragraph separators, embeddings
+         (code >= 0x2060 && code <= 0x206F) || // word joiner, isolates, deprecated formats
+         (code >= 0xFFF9 && code <= 0xFFFB);   // interlinear annotation
+}
+
+bool holdsInvisibleCharacter(std::string_view bytes) {
+  bool found = false;
+  eachCharacter(decodeName(bytes), [&](char32_t code, std::size_t, std::size_t) {
+    found = found || isInvisibleCharacter(code);
+  });
+  return found;
+}
+
+std::string visibleText(std::string_view bytes, bool keepLineBreaks) {
+  const std::string text = decodeName(bytes);
+  std::string out;
+  out.reserve(text.size());
+  eachCharacter(text, [&](char32_t code, std::size_t at, std::size_t length) {
+    if (keepLineBreaks && (code == '\n' || code == '\t')) {
+      out += static_cast<char>(code);
+    } else if (keepLineBreaks && code == '\r' && at + 1 < text.size() && text[at + 1] == '\n') {
+      // the LF that follows ends the line
+    } else if (isInvisibleCharacter(code)) {
+      out += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4)
+        out += kHexDigits[(code >> shift) & 0x0F];
+    } else {
+      out.append(text, at, length);
+    }
+  });
   return out;
 }
 

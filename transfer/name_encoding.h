@@ -14,9 +14,18 @@ bool isValidUtf8(std::string_view bytes);
 // The bytes as text in UTF-8: as they are when they are valid UTF-8, else read as Latin-1.
 std::string decodeName(std::string_view bytes);
 
-// The text with every byte below 0x20 and 0x7F replaced by U+FFFD, so that a name from the
-// server cannot start a new line in a message.
-std::string printableName(std::string_view utf8);
+// Characters that change how text reads without showing themselves: C0 and C1 controls, DEL,
+// bidirectional embeddings, overrides, isolates and marks, zero-width characters, the byte
+// order mark, the soft hyphen and line or paragraph separators.
+bool isInvisibleCharacter(char32_t code);
+// Whether decodeName(bytes) holds one of them.
+bool holdsInvisibleCharacter(std::string_view bytes);
+
+// Server text for the screen, in UTF-8: decodeName(bytes) with every invisible character written
+// as \uXXXX, so that what the user reads is what the bytes say (a reversed "avi.jpg" reads as
+// such, a "failed" line cannot pass for "fetched"). With keepLineBreaks, LF and TAB stay and a
+// CR before an LF goes, for text shown in lines.
+std::string visibleText(std::string_view bytes, bool keepLineBreaks = false);
 
 // An entry path as it goes into a request address: "/" stays, as do letters, digits and the
 // characters a path may hold as they are; every other byte (0x80 and above, controls, space,

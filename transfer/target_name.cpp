@@ -13,27 +13,10 @@ std::string_view afterLast(std::string_view text, char separator) {
   return pos == std::string_view::npos ? text : text.substr(pos + 1);
 }
 
-bool isControl(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || byte == 0x7F;
-}
-
-// The text in quotes, with control characters written as \xNN so that the message stays
-// readable.
+// The text in quotes, invisible characters written out so that the message reads as the bytes
+// say.
 std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (isControl(c)) {
-      constexpr std::string_view hex = "0123456789abcdef";
-      const auto byte = static_cast<unsigned char>(c);
-      out += "\\x";
-      out += hex[byte >> 4];
-      out += hex[byte & 0x0F];
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
+  return "\"" + visibleText(text) + "\"";
 }
 
 bool endsWithAnyCase(std::string_view text, std::string_view ending) {
@@ -60,8 +43,9 @@ std::string refusal(std::string_view name, std::string_view requiredExtension) {
   if (name.find_first_of("/\\") != std::string_view::npos) {
     return "the file name " + quoted(name) + " holds a path separator";
   }
-  if (std::find_if(name.begin(), name.end(), isControl) != name.end()) {
-    return "the file name " + quoted(name) + " holds a control character";
+  if (holdsInvisibleCharacter(name)) {
+    // A name that reads otherwise than it is written ("clip\u202Eiva.jpg") is no card's name.
+    return "the file name " + quoted(name) + " holds a control or invisible character";
   }
   if (name.front() == '.') {
     return "the file name " + quoted(name) + " starts with a dot";

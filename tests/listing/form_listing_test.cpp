@@ -9,6 +9,7 @@
 #include "platform/html_check_box.h"
 #include "platform/memo.h"
 #include "platform/progress_bar.h"
+#include "platform/web_browser.h"
 #include "selection/tick_rules.h"
 
 #include <QDirIterator>
@@ -17,7 +18,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -198,6 +202,104 @@ TEST_F(ListingWindow, AnAddressIsHttpOrHttpsInAnyCaseAndNothingElseGetsTheLogin)
                 "Basic " + QByteArray("admin:secret").toBase64());
     }
   }
+}
+
+// A storage page as the server sends it, with a length.
+QByteArray storageReply(const QList<QByteArray>& names) {
+  QByteArray body = "var storage = {\r\nstorage.capacity=7 MB\r\nstorage.freespace=3 MB\r\n";
+  for (const QByteArray& name : names)
+    body += "file.name=" + name + "\r\n";
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
+         body;
+}
+
+TEST_F(ListingWindow, APageThatArrivesWhileTheModeSwitchParsesIsTheOneListed) {
+  RecordingServer server(storageReply(
+      {"/mnt/sd/2015_04_14/0/old_a.avi", "/mnt/sd/snapshort/chn1_2015_04_14_old_a.jpg"}));
+  open("127.0.0.1:" + QString::number(server.port()), "admin", "pw");
+  checkSd();
+  ASSERT_EQ(listed(*form->HTMLCheckList1), std::set<std::string>{"/mnt/sd/2015_04_14/0/old_a.avi"});
+
+  const std::string newSnapshot = "/mnt/sd/snapshort/chn1_2015_04_15_new_b.jpg";
+  server.setReply(storageReply({"/mnt/sd/2015_04_15/0/new_b.avi", newSnapshot.c_str()}));
+  // The mode switch's parse of the old page is held until the new page has been captured and
+  // listed, as if that parse had taken long on a large page.
+  std::atomic<int> parses{0};
+  std::atomic<bool> newPageListed{false};
+  form->setParseStartedHook([&] {
+    if (parses++ > 0) return;
+    for (int i = 0; i < 60'000 && !newPageListed; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  QObject::connect(form->WebBrowser1, &sdcb::WebBrowser::ProgressChange, form.get(),
+                   [&](int progress, int max) {
+                     if (progress == max) newPageListed = true;
+                   });
+  QTest::mouseClick(form->Show_AdvGlowButton, Qt::LeftButton);
+  QTest::mouseClick(form->AVIJPG_Checkbox, Qt::LeftButton, {}, QPoint(6, 10));
+  ASSERT_TRUE(newPageListed);
+  EXPECT_EQ(parses, 2);
+  // The list, the count and the buttons describe the new page, in the mode now chosen.
+  EXPECT_EQ(listed(*form->HTMLCheckList1), std::set<std::string>{newSnapshot});
+  EXPECT_EQ(form->SelectAll_CheckBox->caption(), "<b><u>Select all, count: 1 files</u></b>");
+  EXPECT_TRUE(form->Reboot_AdvGlowButton->isEnabled());
+  EXPECT_TRUE(form->Memo1->pageBody().find("new_b") != std::string_view::npos);
+  EXPECT_TRUE(f.errors.isEmpty()) << f.errors.join("\n").toStdString();
+}
+
+TEST_F(ListingWindow, NamesThatReadOtherwiseThanTheyAreWrittenAreShownWrittenOut) {
+  // "clip<RLO>iva.jpg" would show as "clipgpj.avi"; the others hide a zero-width space, an
+  // isolate and a C1 control.
+  RecordingServer server(storageReply({"/mnt/sd/2015_04_14/0/clip\xE2\x80\xAEiva.avi",
+                                       "/mnt/sd/2015_04_14/0/a\xE2\x80\x8B"
+                                       "b.avi",
+                                       "/mnt/sd/2015_04_14/0/c\xE2\x81\xA6"
+                                       "d.avi",
+                                       "/mnt/sd/2015_04_14/0/e\x9B"
+                                       "f.avi"}));
+  open("127.0.0.1:" + QString::number(server.port()), "admin", "pw");
+  checkSd();
+  ASSERT_EQ(form->HTMLCheckList1->count(), 4);
+  const QStringList shown = [&] {
+    QStringList texts;
+    for (int row = 0; row < 4; ++row)
+      texts << form->HTMLCheckList1->model()->index(row, 0).data(Qt::DisplayRole).toString();
+    return texts;
+  }();
+  EXPECT_EQ(
+      shown,
+      (QStringList{"/mnt/sd/2015_04_14/0/clip\\u202Eiva.avi", "/mnt/sd/2015_04_14/0/a\\u200Bb.avi",
+                   "/mnt/sd/2015_04_14/0/c\\u2066d.avi", "/mnt/sd/2015_04_14/0/e\\u009Bf.avi"}));
+}
+
+// With "cam/sub@evil" typed as the address, the login would go to "evil" with a password that
+// holds the rest: such an address sends nothing to anybody and is not repeated.
+TEST_F(ListingWindow, AnAddressThatIsMoreThanHostPortAndPathSendsNothingToAnyHost) {
+  RecordingServer meant(storageReply({"/mnt/sd/2015_04_14/0/a.avi"}));
+  RecordingServer other(storageReply({"/mnt/sd/2015_04_14/0/b.avi"}));
+  const QString p = QString::number(meant.port());
+  const QString q = QString::number(other.port());
+  const struct {
+    QString address, why;
+  } cases[] = {
+      {"127.0.0.1:" + p + "/x@127.0.0.1:" + q, "\"@\""},
+      {"http://admin:secret@127.0.0.1:" + q, "\"@\""},
+      {"127.0.0.1:" + q + " 1", "white space"},
+      {"127.0.0.1:" + q + "\u202E", "invisible"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address.toStdString());
+    f.errors.clear();
+    open(c.address, "admin", "secret");
+    QTest::mouseClick(form->Show_AdvGlowButton, Qt::LeftButton);
+    ASSERT_EQ(f.errors.size(), 1);
+    EXPECT_TRUE(f.errors[0].contains(c.why)) << f.errors[0].toStdString();
+    EXPECT_FALSE(f.errors[0].contains(q)) << f.errors[0].toStdString();
+    EXPECT_FALSE(f.errors[0].contains("secret")) << f.errors[0].toStdString();
+  }
+  QTest::qWait(100);
+  EXPECT_TRUE(meant.requests().isEmpty());
+  EXPECT_TRUE(other.requests().isEmpty());
 }
 
 TEST_F(ListingWindow, ACameraDigitThatIsNoNumberStopsThePassWithTheErrorBox) {

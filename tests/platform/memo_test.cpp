@@ -68,13 +68,13 @@ TEST_F(MemoTest, NewLinesReplaceTheOldTextAtOnceOrWhenNextShown) {
   EXPECT_TRUE(m_memo->document()->isEmpty());
 }
 
-TEST_F(MemoTest, BytesAreShownAsLatin1AndKeptAsGiven) {
+TEST_F(MemoTest, BytesAreShownAsLatin1WithControlsWrittenOutAndKeptAsGiven) {
   const std::string line = "Gr\xFC\xDF"
                            "e \x80\xFF";
   m_memo->setPage(page({line, "", ""}));
   m_memo->show();
   EXPECT_EQ(m_memo->pageBody(), line + "\r\n\r\n");
-  EXPECT_EQ(m_memo->toPlainText(), QStringLiteral("Gr\u00fc\u00dfe \u0080\u00ff\n"));
+  EXPECT_EQ(m_memo->toPlainText(), QStringLiteral("Gr\u00fc\u00dfe \\u0080\u00ff\n"));
 }
 
 TEST_F(MemoTest, IsAReadOnlyUnwrappedTextWithScrollBarsWhenNeeded) {

@@ -28,18 +28,18 @@ protected:
     m_sim.emplace(std::move(args), generate);
     ASSERT_TRUE(m_sim->start()) << m_sim->errorText().toStdString();
   }
-  // The command address as the window builds it: the login right after "http://".
-  QString address(const QString& path, const QString& user, const QString& password) const {
-    return "http://" + user + ":" + password + "@" + m_sim->baseAddress() + path;
+  QString address(const QString& path) const { return "http://" + m_sim->baseAddress() + path; }
+  std::optional<WebBrowser::Login> simLogin() const {
+    if (!m_sim) return std::nullopt;
+    return WebBrowser::Login{m_sim->user(), m_sim->password()};
   }
-  QString address(const QString& path) const {
-    return address(path, m_sim->user(), m_sim->password());
-  }
-  // Navigates and waits for the completion report; returns every report of this navigation.
-  std::vector<Report> load(const QString& url) {
+  // Navigates with the simulator's login and waits for the completion report; returns every
+  // report of this navigation.
+  std::vector<Report> load(const QString& url) { return load(url, simLogin()); }
+  std::vector<Report> load(const QString& url, const std::optional<WebBrowser::Login>& login) {
     const auto first = m_reports.size();
     const int before = completions();
-    m_browser.Navigate(url);
+    m_browser.Navigate(url, login);
     EXPECT_TRUE(waitForCompletions(before + 1)) << "no completion report";
     return {m_reports.begin() + std::ptrdiff_t(first), m_reports.end()};
   }
@@ -111,26 +111,27 @@ TEST_F(WebBrowserTest, handsBackTheServersBytesInOrder) {
   }
 }
 
-TEST_F(WebBrowserTest, sendsTheLoginFromTheAddressAndForgetsIt) {
+TEST_F(WebBrowserTest, sendsTheLoginGivenBesideTheAddressAndForgetsIt) {
   const QString user = "op@cam";
   const QString password = "p@ss:w/rd";
   startSim({"--user", user, "--password", password});
   const QString bare = "http://" + m_sim->baseAddress() + kSystemInfo;
+  using Login = WebBrowser::Login;
   const struct {
     const char* name;
-    QString url;
+    std::optional<Login> login;
     QString error;
   } cases[] = {
-      {"right login with @ : / in it", address(kSystemInfo, user, password), ""},
-      {"wrong password", address(kSystemInfo, user, "p@ss:w"), "401 Unauthorized"},
-      {"password cut at its first @", address(kSystemInfo, user, "p"), "401 Unauthorized"},
-      {"no login", bare, "401 Unauthorized"},
-      {"right login again, none cached from before", address(kSystemInfo, user, password), ""},
+      {"right login with @ : / in it", Login{user, password}, ""},
+      {"wrong password", Login{user, "p@ss:w"}, "401 Unauthorized"},
+      {"password cut at its first @", Login{user, "p"}, "401 Unauthorized"},
+      {"no login", std::nullopt, "401 Unauthorized"},
+      {"right login again, none cached from before", Login{user, password}, ""},
   };
   int id = m_browser.navigationId();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    load(c.url);
+    load(bare, c.login);
     EXPECT_EQ(m_browser.navigationId(), ++id);
     EXPECT_EQ(m_browser.lastAddress(), bare);
     EXPECT_EQ(m_browser.errorText(), c.error);
@@ -192,9 +193,9 @@ TEST_F(WebBrowserTest, answersNoLoginChallengeAndCachesNoLogin) {
   RecordingServer server("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"cam\"\r\n"
                          "Content-Length: 0\r\n\r\n");
   const QString host = "127.0.0.1:" + QString::number(server.port());
-  load("http://admin:secret@" + host + "/goform/systeminfo?cmd=get");
+  load("http://" + host + "/goform/systeminfo?cmd=get", WebBrowser::Login{"admin", "secret"});
   EXPECT_EQ(m_browser.errorText(), "401 Unauthorized");
-  load("http://" + host + "/goform/systeminfo?cmd=get");
+  load("http://" + host + "/goform/systeminfo?cmd=get", std::nullopt);
   EXPECT_EQ(m_browser.errorText(), "401 Unauthorized");
   ASSERT_EQ(server.requests().size(), 2) << "one request each, no second try with a login";
   EXPECT_EQ(server.header(0, "Authorization"), "Basic " + QByteArray("admin:secret").toBase64());
@@ -206,12 +207,20 @@ TEST_F(WebBrowserTest, sendsNothingToAnAddressThatIsNoWebAddress) {
   const QString hostPort = "127.0.0.1:" + QString::number(server.port());
   for (const QString scheme : {"ftp", "xhttp", "file"}) {
     SCOPED_TRACE(scheme.toStdString());
-    load(scheme + "://admin:secret@" + hostPort + "/goform/storage");
+    load(scheme + "://admin:secret@" + hostPort + "/goform/storage", std::nullopt);
     EXPECT_TRUE(m_browser.failed());
     EXPECT_EQ(m_browser.errorText(), "not a web address (http:// or https://)");
     EXPECT_FALSE(m_browser.lastAddress().contains("secret"))
         << m_browser.lastAddress().toStdString();
     EXPECT_FALSE(m_browser.lastOrigin().contains("secret"));
+  }
+  // A login inside the address could name another host than the address seems to.
+  for (const QString& url : {"http://admin:secret@" + hostPort + "/goform/storage",
+                             "http://" + hostPort + "/x@evil.example/goform/storage"}) {
+    SCOPED_TRACE(url.toStdString());
+    load(url, WebBrowser::Login{"admin", "secret"});
+    EXPECT_TRUE(m_browser.failed());
+    EXPECT_EQ(m_browser.errorText(), "the address holds a login; it goes beside the address");
   }
   QTest::qWait(100);
   EXPECT_TRUE(server.requests().isEmpty());
@@ -219,7 +228,8 @@ TEST_F(WebBrowserTest, sendsNothingToAnAddressThatIsNoWebAddress) {
 
 TEST_F(WebBrowserTest, httpsIsSpokenAsTlsAndTheLoginNeverTravelsInTheClear) {
   RecordingServer server;
-  load("HTTPS://admin:secret@127.0.0.1:" + QString::number(server.port()) + "/goform/storage");
+  load("HTTPS://127.0.0.1:" + QString::number(server.port()) + "/goform/storage",
+       WebBrowser::Login{"admin", "secret"});
   EXPECT_TRUE(m_browser.failed()) << "a plain server cannot complete the TLS handshake";
   EXPECT_EQ(m_browser.lastOrigin(), "https://127.0.0.1:" + QString::number(server.port()));
   ASSERT_FALSE(server.requests().isEmpty());
@@ -306,9 +316,9 @@ TEST_F(WebBrowserTest, refusesAPageLargerThanTheLimit) {
 
 TEST_F(WebBrowserTest, aSecondNavigateAbandonsTheFirst) {
   startSim({"--rate", "2000", "--fault-path", "/goform/systeminfo"});
-  m_browser.Navigate(address(kSystemInfo));
+  m_browser.Navigate(address(kSystemInfo), simLogin());
   const auto firstId = m_browser.navigationId();
-  m_browser.Navigate(address(kStorage));
+  m_browser.Navigate(address(kStorage), simLogin());
   EXPECT_EQ(m_browser.navigationId(), firstId + 1);
   ASSERT_TRUE(waitForCompletions(1));
   EXPECT_FALSE(m_browser.failed()) << m_browser.errorText().toStdString();
@@ -326,10 +336,10 @@ TEST_F(WebBrowserTest, canNavigateAgainFromItsOwnReport) {
   QObject::connect(&m_browser, &WebBrowser::ProgressChange, [&](int progress, int max) {
     if (navigated < 2 && progress < max && progress > 0) {
       ++navigated;
-      m_browser.Navigate(address(kSystemInfo));
+      m_browser.Navigate(address(kSystemInfo), simLogin());
     }
   });
-  m_browser.Navigate(address(kStorage));
+  m_browser.Navigate(address(kStorage), simLogin());
   ASSERT_TRUE(waitForCompletions(1));
   EXPECT_GE(navigated, 1);
   EXPECT_EQ(completions(), 1);

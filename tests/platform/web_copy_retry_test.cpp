@@ -194,6 +194,15 @@ INSTANTIATE_TEST_SUITE_P(
              answer("HTTP/1.1 200 OK\r\nContent-Length: 12", "abcdefghijkl")},
             "abcdefghijkl",
             {"- -", "bytes=5- -", "- -"}},
+        // A server that ignores If-Range sends the rest of its newer version: never joined.
+        RetryCase{"ThePartOfAnotherVersionStartsAgainWhole",
+                  {answer("HTTP/1.1 200 OK\r\nContent-Length: 10\r\nETag: \"v1\"", "01234"),
+                   answer("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 5-9/10\r\n"
+                          "ETag: \"v2\"",
+                          "VWXYZ"),
+                   answer("HTTP/1.1 200 OK\r\nContent-Length: 10\r\nETag: \"v2\"", "abcdefghij")},
+                  "abcdefghij",
+                  {"- -", "bytes=5- \"v1\"", "- -"}},
         RetryCase{"ARangeTheServerCannotGiveStartsAgainWhole",
                   {kCut,
                    answer("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */3", ""),

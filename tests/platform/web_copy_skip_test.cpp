@@ -3,6 +3,8 @@
 #include "platform/web_copy.h"
 #include "tests/platform/web_copy_test_support.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
@@ -99,6 +101,31 @@ TEST(SkipExistingWithoutHead, TheFilesOwnAnswerDecides) {
   EXPECT_EQ(rec.result(id).alreadyThere, QList<int>{0});
   EXPECT_EQ(readFile(target), "stale");
   EXPECT_EQ(methodsFor(server, "/mnt/a.avi"), "HEAD GET");
+}
+
+// A link at the final name is no download, whatever it points at: the file is fetched, and the
+// link's target is never written through.
+TEST(SkipExisting, ALinkOfTheAnnouncedLengthIsNoFileAlreadyThere) {
+  QTemporaryDir tmp;
+  QNetworkAccessManager network;
+  ScriptedServer server("HTTP/1.1 200 OK\r\nContent-Length: 5", "fresh");
+  const QString elsewhere = tmp.filePath("elsewhere.bin");
+  ASSERT_TRUE(writeFile(elsewhere, "other"));
+  const QString target = tmp.filePath("a.avi");
+  ASSERT_TRUE(QFile::link(elsewhere, target));
+  WebCopy copy(&network);
+  copy.ShowDialog = false;
+  copy.SkipExisting = true;
+  copy.Items = {{server.address("/mnt/a.avi"), tmp.path(), {}}};
+  Recorder rec(copy);
+  const int id = copy.ThreadExecute();
+  ASSERT_TRUE(rec.waitDone(id));
+  EXPECT_TRUE(rec.result(id).failures.isEmpty());
+  EXPECT_TRUE(rec.result(id).alreadyThere.isEmpty());
+  EXPECT_EQ(methodsFor(server, "/mnt/a.avi"), "GET") << "no length is asked of a link";
+  EXPECT_EQ(readFile(elsewhere), "other");
+  EXPECT_FALSE(QFileInfo(target).isSymLink());
+  EXPECT_EQ(readFile(target), "fresh");
 }
 
 } // namespace

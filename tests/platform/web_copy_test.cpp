@@ -646,9 +646,7 @@ TEST_F(WebCopyTest, NamesFromTheServerNeverChooseTheProgramsOwnFiles) {
       refused << failure.fileName;
     }
     EXPECT_EQ(refused, (QStringList{"Grandstream.avi", "grandstream.AVI", "SDCardBrowser.ini",
-                                    "SDCardBrowser", ".bashrc", "chn1_0800.jpg",
-                                    "a\uFFFD"
-                                    "b.avi"}));
+                                    "SDCardBrowser", ".bashrc", "chn1_0800.jpg", "a\\u000Ab.avi"}));
     EXPECT_EQ(readFile(program + "/rec_0800.avi"), "card rec_0800.avi");
     EXPECT_EQ(readFile(program + "/REC_0900.AVI"), "card REC_0900.AVI");
     EXPECT_EQ(readFile(program + "/Grandstream.avi"), "card rec_0800.avi");

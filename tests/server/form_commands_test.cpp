@@ -1,5 +1,6 @@
 // Restart and System Info in the real window against the simulated server.
 #include "support/form_fixture.h"
+#include "support/recording_server.h"
 #include "support/sim_process.h"
 #include "support/wait.h"
 
@@ -41,8 +42,10 @@ protected:
     const qsizetype errorsBefore = f.errors.size();
     form->Memo1->hide();
     QTest::mouseClick(form->AdvGlowButton1, Qt::LeftButton);
-    ASSERT_TRUE(
-        waitFor([&] { return form->Memo1->isVisible() || f.errors.size() > errorsBefore; }));
+    // The memo shows at once, empty, and the answer fills it.
+    EXPECT_TRUE(form->Memo1->isVisible());
+    ASSERT_TRUE(waitFor(
+        [&] { return !form->Memo1->toPlainText().isEmpty() || f.errors.size() > errorsBefore; }));
   }
   int restarts() const { return int(sim.accessLog().count("restart requested")); }
   int requestsOf(const QByteArray& path) const { return int(sim.accessLog().count(path)); }
@@ -93,7 +96,47 @@ TEST_F(CommandsWindow, AFailedSystemInfoIsToldLikeAFailedListing) {
       << f.errors[0].toStdString();
   EXPECT_TRUE(f.errors[0].contains("401")) << f.errors[0].toStdString();
   EXPECT_FALSE(f.errors[0].contains("wrong"));
-  EXPECT_FALSE(form->Memo1->isVisible());
+  EXPECT_TRUE(form->Memo1->toPlainText().isEmpty()) << "no earlier page beside the error";
+}
+
+TEST_F(CommandsWindow, AListingThatEndsWhileSystemInfoIsShownIsKeptAndLeavesTheTextAlone) {
+  // The storage page trickles in, so that the system information is shown before it has come.
+  SimProcess slow({"--fault-path", "/goform/storage", "--rate", "3000"}, 60);
+  ASSERT_TRUE(slow.start()) << slow.errorText().toStdString();
+  f.writeIni(QString("[IP_Cam]\nURL=%1\nUserName=%2\nPassword=%3\n")
+                 .arg(slow.baseAddress(), slow.user(), slow.password())
+                 .toUtf8());
+  form = f.make();
+  form->show();
+  QTest::mouseClick(form->Show_AdvGlowButton, Qt::LeftButton);
+  QTest::mouseClick(form->AdvGlowButton1, Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return form->Memo1->toPlainText().contains("system.model="); }));
+  ASSERT_FALSE(form->Memo1->hasLines()) << "the listing was to come after the information";
+  ASSERT_TRUE(waitFor([&] { return form->Reboot_AdvGlowButton->isEnabled(); }));
+  EXPECT_TRUE(f.errors.isEmpty()) << f.errors.join("\n").toStdString();
+  EXPECT_TRUE(form->Memo1->isVisible());
+  EXPECT_TRUE(form->Memo1->toPlainText().contains("system.model="));
+  EXPECT_FALSE(form->Memo1->toPlainText().contains("file.name="));
+  EXPECT_TRUE(form->Memo1->hasLines()) << "the page is stored for the mode switch";
+  EXPECT_GT(form->HTMLCheckList1->count(), 0);
+}
+
+TEST_F(CommandsWindow, AHugeSystemInformationPageShowsItsStartAndSaysWhatIsLeftOut) {
+  // One line of 20 MB: laid out whole, it would freeze the window for minutes.
+  const QByteArray body = "var systeminfo = {\r\n" + QByteArray(20'000'000, 'x');
+  RecordingServer server("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
+                         "\r\n\r\n" + body);
+  f.writeIni("[IP_Cam]\nURL=127.0.0.1:" + QByteArray::number(server.port()) + "\n");
+  form = f.make();
+  form->show();
+  QTest::mouseClick(form->AdvGlowButton1, Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return !form->Memo1->toPlainText().isEmpty(); }));
+  const QString text = form->Memo1->toPlainText();
+  EXPECT_LT(text.size(), 10'000);
+  EXPECT_TRUE(text.startsWith("xxxx"));
+  EXPECT_TRUE(text.endsWith("[" + QString::number(20'000'000 - 4096) +
+                            " more bytes of the page are not shown]"))
+      << text.right(80).toStdString();
 }
 
 TEST_F(CommandsWindow, RestartIsSentOnlyAfterJaAndChangesNothingElse) {

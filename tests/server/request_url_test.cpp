@@ -24,6 +24,10 @@ TEST_P(CommandAddress, PutsCredentialsAfterTheSchemeAndAppendsThePath) {
   const auto address = commandAddress(c.addressText, c.user, c.password, c.path);
   EXPECT_EQ(address.url, c.expected);
   EXPECT_EQ(address.error, "");
+  // Where the request goes: the same address without the login, which travels beside it.
+  std::string withoutLogin = c.expected;
+  withoutLogin.erase(withoutLogin.find("://") + 3, c.user.size() + c.password.size() + 2);
+  EXPECT_EQ(address.address, withoutLogin);
 }
 
 const CommandCase kCommandCases[] = {
@@ -45,11 +49,14 @@ const CommandCase kCommandCases[] = {
      "https://u:p@cam:8443/goform/storage?cmd=get&file.count"},
     {"PasswordWithAtColonSlashUnescaped", "192.168.0.100", "admin", "p@ss:w/rd", kStoragePath,
      "http://admin:p@ss:w/rd@192.168.0.100/goform/storage?cmd=get&file.count"},
-    {"AddressTextNotTrimmed", " 192.168.0.100 ", "u", "p", kSystemInfoPath,
-     "http://u:p@ 192.168.0.100 /goform/systeminfo?cmd=get"},
-    {"OnlyASchemeAtTheStartCounts", "x http://cam/http://", "u", "p", kSystemInfoPath,
-     "http://u:p@x http://cam/http:///goform/systeminfo?cmd=get"},
-    {"EmptyAddressText", "", "u", "p", kSystemInfoPath, "http://u:p@/goform/systeminfo?cmd=get"},
+    {"PathPrefix", "cam.local:81/sub/dir", "u", "p", kSystemInfoPath,
+     "http://u:p@cam.local:81/sub/dir/goform/systeminfo?cmd=get"},
+    {"Ipv6InBrackets", "http://[fe80::1]:8080", "u", "p", kSystemInfoPath,
+     "http://u:p@[fe80::1]:8080/goform/systeminfo?cmd=get"},
+    {"UnderscoreInName", "my_cam", "u", "p", kSystemInfoPath,
+     "http://u:p@my_cam/goform/systeminfo?cmd=get"},
+    {"PasswordWithSpaceAndPercent", "cam", "admin", "50% off", kStoragePath,
+     "http://admin:50% off@cam/goform/storage?cmd=get&file.count"},
 };
 
 SDCB_NAMED_CASES(CommandAddress, kCommandCases);
@@ -99,84 +106,65 @@ const FileCase kFileCases[] = {
      "http://192.168.0.100//mnt/sd/a.avi"},
     {"SchemeInAnyCase", "HTTP://cam", "/mnt/sd/a.avi", "http://cam/mnt/sd/a.avi"},
     {"Https", "hTTps://cam:8443", "/mnt/sd/a.avi", "https://cam:8443/mnt/sd/a.avi"},
-    {"AddressTextNotTrimmed", " cam", "/mnt/a", "http:// cam/mnt/a"},
+    {"PathPrefix", "cam/sd-card", "/mnt/a.avi", "http://cam/sd-card/mnt/a.avi"},
 };
 
 SDCB_NAMED_CASES(FileAddress, kFileCases);
 
-struct SplitCase {
-  const char* name;
-  std::string address;
-  std::string expectedAddress;
-  std::string user;
-  std::string password;
-  bool hadUserInfo;
-};
-
-class SplitUserInfo : public testing::TestWithParam<SplitCase> {};
-
-TEST_P(SplitUserInfo, TakesTheCredentialsOutOfTheAddress) {
-  const SplitCase& c = GetParam();
-  const UserInfoSplit split = splitUserInfo(c.address);
-  EXPECT_EQ(split.address, c.expectedAddress);
-  EXPECT_EQ(split.user, c.user);
-  EXPECT_EQ(split.password, c.password);
-  EXPECT_EQ(split.hadUserInfo, c.hadUserInfo);
-}
-
-const SplitCase kSplitCases[] = {
-    {"UserAndPassword", "http://admin:secret@192.168.0.100/goform/systeminfo?cmd=get",
-     "http://192.168.0.100/goform/systeminfo?cmd=get", "admin", "secret", true},
-    {"EmptyUserAndPassword", "http://:@cam:8080/x", "http://cam:8080/x", "", "", true},
-    {"UserWithoutColonHasEmptyPassword", "http://admin@cam/x", "http://cam/x", "admin", "", true},
-    {"SchemeInAnyCaseKeepsItsSpelling", "HtTp://u:p@cam/x", "HtTp://cam/x", "u", "p", true},
-    {"PasswordRunsToTheLastAt", "http://admin:p@ss:w/rd@cam/x", "http://cam/x", "admin",
-     "p@ss:w/rd", true},
-    {"UserNameEndsAtFirstColon", "http://a:b:c@cam", "http://cam", "a", "b:c", true},
-    {"NoAtIsNoUserInfo", "http://cam/goform/storage", "http://cam/goform/storage", "", "", false},
-    {"NoSchemeIsNoUserInfo", "u:p@cam/x", "u:p@cam/x", "", "", false},
-    {"Https", "https://u:p@cam:8443/x", "https://cam:8443/x", "u", "p", true},
-    {"OtherSchemeIsNoUserInfo", "ftp://u:p@cam", "ftp://u:p@cam", "", "", false},
-    {"SchemeNotAtTheStartIsNoUserInfo", " http://u:p@cam", " http://u:p@cam", "", "", false},
-    {"EmptyAddress", "", "", "", "", false},
-    {"SchemeOnly", "http://", "http://", "", "", false},
-};
-
-SDCB_NAMED_CASES(SplitUserInfo, kSplitCases);
-
-struct RoundTripCase {
+struct RefusedCase {
   const char* name;
   std::string addressText;
-  std::string user;
-  std::string password;
-  std::string addressWithoutCredentials; // what a fetcher is left to navigate to
+  std::string why; // a part of the error
 };
 
-class CommandAddressRoundTrip : public testing::TestWithParam<RoundTripCase> {};
+class RefusedAddress : public testing::TestWithParam<RefusedCase> {};
 
-TEST_P(CommandAddressRoundTrip, GivesBackTheCredentialsIntact) {
-  const RoundTripCase& c = GetParam();
-  const UserInfoSplit split =
-      splitUserInfo(commandAddress(c.addressText, c.user, c.password, kStoragePath).url);
-  EXPECT_TRUE(split.hadUserInfo);
-  EXPECT_EQ(split.user, c.user);
-  EXPECT_EQ(split.password, c.password);
-  EXPECT_EQ(split.address, c.addressWithoutCredentials + std::string(kStoragePath));
+// Whatever is refused is never sent, and the message never repeats the typed text, which may
+// hold a password typed into the wrong field.
+TEST_P(RefusedAddress, SendsNothingAndSaysWhatIsWrongWithoutRepeatingIt) {
+  const RefusedCase& c = GetParam();
+  const auto address = commandAddress(c.addressText, "admin", "secret", kStoragePath);
+  EXPECT_EQ(address.url, "");
+  EXPECT_EQ(address.address, "");
+  EXPECT_NE(address.error.find(c.why), std::string::npos) << address.error;
+  EXPECT_EQ(address.error.find("secret"), std::string::npos) << address.error;
+  EXPECT_EQ(address.error.find("evil"), std::string::npos) << address.error;
+  EXPECT_EQ(fileAddress(c.addressText, "/mnt/sd/a.avi"), "");
 }
 
-const RoundTripCase kRoundTripCases[] = {
-    {"PlainCredentials", "192.168.0.100", "admin", "secret", "http://192.168.0.100"},
-    {"SchemeAndPortInAddress", "http://192.168.0.100:8080", "admin", "secret",
-     "http://192.168.0.100:8080"},
-    {"EmptyCredentials", "cam", "", "", "http://cam"},
-    {"PasswordWithAtColonSlash", "cam", "admin", "a@b:c/d", "http://cam"},
-    {"PasswordOfAts", "cam", "admin", "@@", "http://cam"},
-    {"UserWithAt", "cam", "me@home", "pw", "http://cam"},
-    {"PasswordWithPercentAndSpace", "cam", "admin", "50% off", "http://cam"},
-    {"HttpsWithAtInPassword", "HTTPS://cam", "admin", "a@b", "https://cam"},
+const RefusedCase kRefusedCases[] = {
+    // The login would go to evil.example, with "P@cam/sub" as the password.
+    {"AtInThePath", "cam/sub@evil.example", "\"@\""},
+    {"AtWithSchemeAndPort", "http://127.0.0.1:80/x@evil:81", "\"@\""},
+    {"LoginInTheAddress", "admin:secret@cam", "\"@\""},
+    {"SpaceAroundIt", " 192.168.0.100 ", "white space"},
+    {"SpaceInside", "cam 1", "white space"},
+    {"SchemeNotAtTheStart", "x http://evil/", "white space"},
+    {"Tab", "cam\tevil", "control"},
+    {"NewLine", "cam\r\nHost: evil", "control"},
+    {"RightToLeftOverride", "evil\xE2\x80\xAE.cam", "invisible"},
+    {"ZeroWidthSpace", "cam\xE2\x80\x8B.evil", "invisible"},
+    {"Backslash", "cam\\@evil", "\"@\""},
+    {"BackslashAlone", "evil\\cam", "backslash"},
+    {"Empty", "", "no host"},
+    {"SchemeOnly", "http://", "no host"},
+    {"PathOnly", "/evil", "no host"},
+    {"PortOnly", ":8080", "no host"},
+    {"EmptyPort", "cam:", "port"},
+    {"PortZero", "cam:0", "port"},
+    {"PortTooLarge", "cam:65536", "port"},
+    {"PortNotANumber", "cam:http", "port"},
+    {"PortTooLong", "cam:0000080", "port"},
+    {"OtherCharacterInName", "evil!cam", "letters, digits"},
+    {"NonAsciiName", "evil\xC3\xA9", "letters, digits"},
+    {"QueryInName", "evil?x", "letters, digits"},
+    {"UnclosedBracket", "[fe80::1", "IPv6"},
+    {"NoIpv6InBrackets", "[evil]", "IPv6"},
+    {"TextAfterBracket", "[::1]evil", "IPv6"},
+    {"EmptyPortAfterBracket", "[::1]:", "port"},
 };
 
-SDCB_NAMED_CASES(CommandAddressRoundTrip, kRoundTripCases);
+SDCB_NAMED_CASES(RefusedAddress, kRefusedCases);
 
 } // namespace
 } // namespace sdcb

@@ -42,5 +42,28 @@ TEST(ContinuesAt, OnlyTheRestOfTheSameFileContinuesADownload) {
   }
 }
 
+TEST(SameVersion, OnlyATagOrDateThatBothAnswersCarryAndThatDiffersTellsAnotherVersion) {
+  const struct {
+    FileVersion first, part;
+    bool same;
+  } cases[] = {
+      {{"\"v1\"", ""}, {"\"v1\"", ""}, true},
+      {{"\"v1\"", ""}, {"\"v2\"", ""}, false},
+      {{"\"v1\"", "Fri, 11 Dec 2026 06:00:00 GMT"},
+       {"\"v1\"", "Sat, 12 Dec 2026 06:00:00 GMT"},
+       false},
+      {{"", "Fri, 11 Dec 2026 06:00:00 GMT"}, {"", "Sat, 12 Dec 2026 06:00:00 GMT"}, false},
+      {{"W/\"v1\"", ""}, {"W/\"v2\"", ""}, false},
+      // What only one answer carries tells nothing; the length is checked all the same.
+      {{"\"v1\"", ""}, {"", ""}, true},
+      {{"", ""}, {"\"v2\"", "Sat, 12 Dec 2026 06:00:00 GMT"}, true},
+      {{"", ""}, {"", ""}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.first.etag) + " " + std::string(c.part.etag));
+    EXPECT_EQ(sameVersion(c.first, c.part), c.same);
+  }
+}
+
 } // namespace
 } // namespace sdcb

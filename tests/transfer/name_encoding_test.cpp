@@ -55,13 +55,39 @@ TEST(DecodeName, KeepsUtf8AndReadsEverythingElseAsLatin1) {
   }
 }
 
-TEST(PrintableName, ReplacesControlCharactersOnly) {
-  EXPECT_EQ(printableName("a\nb\r\t\x7F"
-                          "c\xC3\xA9.avi"),
-            "a\xEF\xBF\xBD"
-            "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
-            "c\xC3\xA9.avi");
-  EXPECT_EQ(printableName("<b>x</b> & y.avi"), "<b>x</b> & y.avi");
+TEST(VisibleText, WritesOutEveryCharacterThatChangesHowTextReads) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a\nb\r\t\x7F"
+       "c\xC3\xA9.avi",
+       "a\\u000Ab\\u000D\\u0009\\u007Fc\xC3\xA9.avi"},
+      {"<b>x</b> & y.avi", "<b>x</b> & y.avi"},
+      // A right-to-left override makes "clip\u202Eiva.jpg" look like "clipgpj.avi".
+      {"clip\xE2\x80\xAEiva.jpg", "clip\\u202Eiva.jpg"},
+      {"a\xE2\x81\xA6"
+       "b\xE2\x81\xA9",
+       "a\\u2066b\\u2069"}, // isolates
+      {"a\xE2\x80\x8B"
+       "b\xEF\xBB\xBF"
+       "c",
+       "a\\u200Bb\\uFEFFc"}, // zero width, BOM
+      {"a\xC2\x9B"
+       "31m",
+       "a\\u009B31m"}, // C1 control, in UTF-8
+      {"fetched \x9B"
+       "1A",
+       "fetched \\u009B1A"},          // C1 control, as Latin-1
+      {"M\xFCller", "M\xC3\xBCller"}, // Latin-1 stays readable
+      {"\xE2\x80\x8E", "\\u200E"},
+  };
+  for (const auto& [bytes, shown] : cases) {
+    EXPECT_EQ(visibleText(bytes), shown) << bytes;
+    EXPECT_EQ(holdsInvisibleCharacter(bytes), shown != decodeName(bytes)) << bytes;
+  }
+}
+
+TEST(VisibleText, KeepsLinesWhenAskedAndStillEscapesALoneCarriageReturn) {
+  EXPECT_EQ(visibleText("a\r\nb\tc\rd\n", true), "a\nb\tc\\u000Dd\n");
+  EXPECT_EQ(visibleText("a\r\nb", false), "a\\u000D\\u000Ab");
 }
 
 TEST(PercentEncodePath, EscapesWhatAPathCannotCarryAndNothingElse) {

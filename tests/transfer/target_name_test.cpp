@@ -145,6 +145,17 @@ TEST(TargetName, IsGivenOnlyForNamesThatLookLikeCardFiles) {
       {"TargetFilenameOtherExtension", base + "x.avi", "Grandstream.ini", ".avi", false},
       {"TargetFilenameHidden", base + "x.avi", ".Grandstream.avi", ".avi", false},
       {"TargetFilenameControl", base + "x.avi", "Grand\x01stream.avi", ".avi", false},
+      // Characters that make a name read otherwise than it is written.
+      {"RightToLeftOverride", base + "clip%E2%80%AEiva.jpg", "", ".jpg", false},
+      {"IsolateInTargetFilename", base + "x.avi",
+       "a\xE2\x81\xA6"
+       "b.avi",
+       ".avi", false},
+      {"ZeroWidthSpace", base + "a%E2%80%8B.avi", "", ".avi", false},
+      {"ByteOrderMark", base + "%EF%BB%BFa.avi", "", ".avi", false},
+      {"C1ControlAsLatin1", base + "a%9B.avi", "", ".avi", false},
+      {"C1ControlInUtf8", base + "a%C2%85.avi", "", ".avi", false},
+      {"Latin1LetterIsFine", base + "M%FCller.avi", "", ".avi", true},
   };
   for (const CardNameCase& c : cases) {
     const TargetName result = targetName(c.address, c.targetFilename, c.requiredExtension);
@@ -158,7 +169,7 @@ TEST(TargetName, RefusalSaysWhichNameOfWhichAddress) {
   EXPECT_NE(result.error.find("\"..\""), std::string::npos) << result.error;
   EXPECT_NE(result.error.find("http://cam/mnt/sd/.."), std::string::npos) << result.error;
   const TargetName control = targetName("http://cam/a%0A.avi", "", ".avi");
-  EXPECT_NE(control.error.find("\"a\\x0a.avi\""), std::string::npos) << control.error;
+  EXPECT_NE(control.error.find("\"a\\u000A.avi\""), std::string::npos) << control.error;
   EXPECT_EQ(control.error.find('\n'), std::string::npos) << control.error;
 }
 
