@@ -2,6 +2,7 @@
 
 #include "app/command_options.h"
 #include "app/command_run.h"
+#include "app/file_descriptor.h"
 #include "app/file_io.h"
 #include "listing/listing_parser.h"
 #include "listing/page_lines.h"
@@ -9,26 +10,29 @@
 #include "platform/day_convert.h"
 #include "platform/page_fetcher.h"
 #include "platform/services.h"
+#include "platform/stop_signals.h"
 #include "platform/web_copy.h"
 #include "server/request_url.h"
 #include "transfer/name_encoding.h"
+#include "transfer/target_name.h"
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
-#include <QSocketNotifier>
 #include <QStringDecoder>
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <fcntl.h>
@@ -70,6 +74,105 @@ QString decodeValue(const std::string& bytes) {
   QString text = decoder(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
   if (!decoder.hasError()) return text;
   return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+}
+
+// Qt names files with text, and bytes that are not UTF-8 have no text that leads back to them:
+// a path from the command line stays bytes until it is known to make the round trip.
+bool hasQtName(const std::string& path) {
+  const QByteArray bytes = QByteArray::fromStdString(path);
+  return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
+}
+
+QString qtName(const std::string& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+std::string shownPath(const std::string& path) {
+  return visibleText(utf8(qtName(path)));
+}
+
+// A settings file the program found for itself is named; one given with --settings is not, since
+// a mistyped command line may have put a password or an address with a login there.
+std::string settingsFileError(const FileReadResult& file, const std::filesystem::path& path,
+                              bool given) {
+  if (!given) {
+    if (!file.error.empty()) return "cannot read the settings file: " + file.error;
+    return "no settings file at " + shownPath(path.string()) +
+           " (start the window once, or name one with --settings FILE)";
+  }
+  if (file.error.empty()) return "no settings file at the path given with --settings";
+  // The text of readWholeFile names the path before the reason.
+  const std::string named = "cannot read " + path.string() + ": ";
+  return "cannot read the settings file given with --settings" +
+         (file.error.starts_with(named) ? ": " + file.error.substr(named.size()) : std::string());
+}
+
+// The download folder as the downloader is to name it. A folder without a Qt name is reached
+// through a descriptor held open for the run (Linux's /proc/self/fd/N), which names exactly that
+// folder whatever its bytes.
+class DownloadFolder {
+public:
+  explicit DownloadFolder(const std::string& bytes) : m_shown(shownPath(bytes)) {
+    open(bytes);
+    // As the downloader resolves a target in the folder, so that its reasons can be told.
+    m_resolved = QFileInfo(QFileInfo(QString::fromStdString(targetPath(m_name.toStdString(), "x")))
+                               .absoluteFilePath())
+                     .absolutePath();
+  }
+  DownloadFolder(const DownloadFolder&) = delete;
+  DownloadFolder& operator=(const DownloadFolder&) = delete;
+
+  // Empty when the folder cannot be used; error() says why.
+  const QString& name() const { return m_name; }
+  const std::string& error() const { return m_error; }
+  // The folder as the summary names it.
+  const std::string& shown() const { return m_shown; }
+
+  // A reason from the downloader with the folder named as such: the summary names it once, and
+  // the descriptor's name would mean nothing to the reader.
+  std::string told(const QString& reason) const {
+    QString text = reason;
+    if (m_resolved.size() > 1) {
+      text.replace(m_resolved + QLatin1Char('/'), QStringLiteral("the download folder's "));
+      text.replace(m_resolved, QStringLiteral("the download folder"));
+    }
+    return visibleText(utf8(text));
+  }
+
+private:
+  void open(const std::string& bytes) {
+    // A folder named for this run may not exist yet; one that cannot be made fails every file.
+    std::error_code made;
+    if (!bytes.empty()) std::filesystem::create_directories(bytes, made);
+    if (made) {
+      m_error = "cannot create the download folder: " + made.message();
+      return;
+    }
+    if (hasQtName(bytes)) {
+      m_name = qtName(bytes);
+      return;
+    }
+    m_held.emplace(::open(bytes.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (m_held->get() < 0) {
+      m_error = "cannot open the download folder: " + std::generic_category().message(errno);
+      return;
+    }
+    m_name = QStringLiteral("/proc/self/fd/%1").arg(m_held->get());
+  }
+
+  std::string m_shown;
+  std::string m_error;
+  QString m_name;
+  QString m_resolved;
+  std::optional<FileDescriptor> m_held;
+};
+
+std::string summaryLine(std::size_t fetched, std::size_t failed, std::size_t there,
+                        std::size_t total, const std::string& folder) {
+  // The count of files already there only when there are any: the line stays as scripts know it.
+  return std::to_string(fetched) + " fetched, " + std::to_string(failed) + " failed, " +
+         (there > 0 ? std::to_string(there) + " already there, " : std::string()) + "of " +
+         std::to_string(total) + " files into " + folder;
 }
 
 struct Listing {
@@ -123,57 +226,9 @@ private:
   bool m_enabled;
 };
 
-// While it lives, SIGTERM, SIGINT and SIGHUP (a timer's stop, Ctrl+C, a closed terminal) are
-// handed to onSignal on the event loop instead of ending the process at once, so that a copy
-// can stop cleanly and leave no temp file behind.
-class StopSignals {
-public:
-  template <typename OnSignal> explicit StopSignals(OnSignal onSignal) {
-    if (::pipe2(m_pipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) return;
-    s_writeEnd = m_pipe[1];
-    m_notifier = std::make_unique<QSocketNotifier>(m_pipe[0], QSocketNotifier::Read);
-    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
-                     [this, onSignal] {
-                       unsigned char number = 0;
-                       while (::read(m_pipe[0], &number, 1) == 1)
-                         onSignal(int(number));
-                     });
-    struct sigaction action {};
-    action.sa_handler = &StopSignals::handle;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < kSignals.size(); ++i)
-      ::sigaction(kSignals[i], &action, &m_previous[i]);
-  }
-  ~StopSignals() {
-    if (!m_notifier) return;
-    for (std::size_t i = 0; i < kSignals.size(); ++i)
-      ::sigaction(kSignals[i], &m_previous[i], nullptr);
-    m_notifier.reset();
-    s_writeEnd = -1;
-    ::close(m_pipe[0]);
-    ::close(m_pipe[1]);
-  }
-  StopSignals(const StopSignals&) = delete;
-  StopSignals& operator=(const StopSignals&) = delete;
-
-private:
-  static constexpr std::array<int, 3> kSignals{SIGTERM, SIGINT, SIGHUP};
-  static void handle(int number) {
-    const int saved = errno;
-    const auto byte = static_cast<unsigned char>(number);
-    if (s_writeEnd >= 0) (void)!::write(s_writeEnd, &byte, 1);
-    errno = saved;
-  }
-  static inline volatile std::sig_atomic_t s_writeEnd = -1;
-  std::array<int, 2> m_pipe{-1, -1};
-  std::array<struct sigaction, kSignals.size()> m_previous{};
-  std::unique_ptr<QSocketNotifier> m_notifier;
-};
-
 int download(QNetworkAccessManager& network, const QString& executable, const QString& settings,
              const QString& server, const QString& user, const QString& password,
-             const QString& folder, ListingMode mode, const TextList& entries,
+             const std::string& folderPath, ListingMode mode, const TextList& entries,
              const std::vector<std::size_t>& selected) {
   if (selected.empty()) {
     // Nothing to fetch is no failure: a day without recordings is a quiet day.
@@ -190,15 +245,20 @@ int download(QNetworkAccessManager& network, const QString& executable, const QS
   copy.RequiredExtension =
       mode == ListingMode::Jpg ? QStringLiteral(".jpg") : QStringLiteral(".avi");
   copy.ProtectedPaths = programFiles(executable, settings);
+  const DownloadFolder folder(folderPath);
   for (const std::size_t i : selected) {
     WebCopyItem item;
     item.URL = QString::fromStdString(fileAddress(utf8(server), percentEncodePath(entries[i])));
-    item.TargetDir = folder;
+    item.TargetDir = folder.name();
     copy.Items.append(item);
     names.push_back(shown(entries[i]));
   }
-  // A folder named for this run may not exist yet; one that cannot be made fails every file.
-  QDir().mkpath(folder);
+  if (!folder.error().empty()) {
+    for (const std::string& name : names)
+      printLine("failed " + name + ": " + folder.error());
+    printLine(summaryLine(0, names.size(), 0, names.size(), folder.shown()));
+    return kExitSomeFailed;
+  }
 
   ProgressLine progress;
   std::size_t fetched = 0;
@@ -213,7 +273,7 @@ int download(QNetworkAccessManager& network, const QString& executable, const QS
     progress.clear();
     if (!end.reason.isEmpty()) {
       ++failed;
-      printLine("failed " + name + ": " + visibleText(utf8(end.reason)));
+      printLine("failed " + name + ": " + folder.told(end.reason));
     } else if (end.alreadyThere) {
       ++there;
       printLine("already there " + name);
@@ -236,11 +296,7 @@ int download(QNetworkAccessManager& network, const QString& executable, const QS
   }
   progress.clear();
 
-  // The count of files already there only when there are any: the line stays as scripts know it.
-  const std::string counts =
-      std::to_string(fetched) + " fetched, " + std::to_string(failed) + " failed, " +
-      (there > 0 ? std::to_string(there) + " already there, " : std::string()) + "of " +
-      std::to_string(names.size()) + " files into " + visibleText(utf8(folder));
+  const std::string counts = summaryLine(fetched, failed, there, names.size(), folder.shown());
   if (stoppedBy != 0) {
     // As a process ended by that signal is told: 128 + its number.
     printLine("stopped by signal " + std::to_string(stoppedBy) + ": " + counts);
@@ -265,24 +321,27 @@ int runCommandLine(int argc, char** argv) {
   }
 
   const QString executable = QCoreApplication::applicationFilePath();
-  const QString settings =
+  // Paths from the command line are read as the bytes they are (argv, not Qt's arguments).
+  const std::filesystem::path settingsPath =
       options.settingsFile
-          ? QFileInfo(QString::fromLocal8Bit(*options.settingsFile)).absoluteFilePath()
-          : settingsPathFor(executable);
-  const FileReadResult file = readWholeFile(settings.toLocal8Bit().toStdString());
-  if (!file.error.empty()) return refuse("cannot read the settings file: " + file.error);
+          ? std::filesystem::path(*options.settingsFile)
+          : std::filesystem::path(QFile::encodeName(settingsPathFor(executable)).toStdString());
+  const FileReadResult file = readWholeFile(settingsPath);
   // Without a file there is no server to ask: the built-in address is nobody's box.
-  if (!file.exists)
-    return refuse("no settings file at " + utf8(settings) +
-                  " (start the window once, or name one with --settings FILE)");
+  if (!file.error.empty() || !file.exists)
+    return refuse(settingsFileError(file, settingsPath, options.settingsFile.has_value()));
+  // For the downloader, which keeps files off it; Qt's nearest name where the bytes have none.
+  const QString settings = QFileInfo(qtName(settingsPath.string())).absoluteFilePath();
   const RunSettings run = runSettings(file.bytes, options);
   const QString server = decodeValue(run.url);
   const QString user = decodeValue(run.user);
   const QString password = decodeValue(run.password);
   // As in the window, a file without a download folder means the program's own folder.
-  const QString folder = run.directory ? (options.into ? QString::fromLocal8Bit(*run.directory)
-                                                       : decodeValue(*run.directory))
-                                       : QFileInfo(executable).absolutePath() + QLatin1Char('/');
+  const std::string folder =
+      run.directory ? (options.into ? *run.directory
+                                    : QFile::encodeName(decodeValue(*run.directory)).toStdString())
+                    : QFile::encodeName(QFileInfo(executable).absolutePath() + QLatin1Char('/'))
+                          .toStdString();
 
   QNetworkAccessManager network;
   const Listing listing = listCard(network, server, user, password, run);

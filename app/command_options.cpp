@@ -13,6 +13,22 @@ const char* modeFlag(CommandMode mode) {
   return mode == CommandMode::Download ? "--download" : "--list";
 }
 
+bool isOptionNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+// An argument that is none of ours, told without its text: a mistyped command line may hold a
+// password ("--password=…", an address with a login), and cron mails and the journal keep what
+// we print. Only an option's name is repeated, and only when it cannot be more than a name.
+std::string notOurs(const std::string& arg, std::size_t index) {
+  const std::string position = " (argument " + std::to_string(index + 1) + ")";
+  if (arg.size() < 2 || arg[0] != '-') return "unexpected argument" + position;
+  const std::string name = arg.substr(0, arg.find('='));
+  if (std::all_of(name.begin(), name.end(), isOptionNameCharacter))
+    return "unknown option: " + name;
+  return "unknown option" + position;
+}
+
 } // namespace
 
 bool wantsCommandLine(const std::vector<std::string>& args) {
@@ -86,18 +102,19 @@ ParsedCommand parseCommandLine(const std::vector<std::string>& args, year_month_
       if (!takeValue()) return fail(name + " needs a DATE");
       const auto date = parseDateWord(*value, today);
       if (!date)
-        return fail("invalid DATE for " + name + ": " + *value +
-                    " (yyyy-MM-dd, yyyy_MM_dd, today or yesterday)");
+        return fail("invalid DATE for " + name +
+                    " (a day that exists as yyyy-MM-dd or yyyy_MM_dd, or today or yesterday)");
       (name == "--from" ? o.from : o.to) = date;
     } else if (name == "--cameras") {
       if (!takeValue()) return fail("--cameras needs a list such as 0,1,3");
       o.cameras = parseCameraList(*value);
-      if (!o.cameras) return fail("invalid camera list: " + *value + " (digits 0..3, as 0,1,3)");
+      if (!o.cameras)
+        return fail("invalid camera list for --cameras (digits 0..3 with commas, as 0,1,3)");
     } else if (name == "--into" || name == "--settings") {
       if (!takeValue() || value->empty()) return fail(name + " needs a path");
       (name == "--into" ? o.into : o.settingsFile) = *value;
     } else {
-      return fail("unknown option: " + args[i]);
+      return fail(notOurs(args[i], i));
     }
   }
   if (o.mode == CommandMode::Window) return fail("say what to do: --download, --list or --help");

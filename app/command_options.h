@@ -38,7 +38,9 @@ bool wantsCommandLine(const std::vector<std::string>& args);
 
 // The arguments after the program's name. Exactly one of --download, --list and --help; options
 // take their value as the next argument or after "=" ("--from=today"). DATE words are read
-// relative to today. --help wins over everything else, so that it always answers.
+// relative to today. --help wins over everything else, so that it always answers. An error
+// names an option by its name at most and never repeats a value or an argument that is none of
+// ours: any of them may be a password typed in the wrong place.
 ParsedCommand parseCommandLine(const std::vector<std::string>& args,
                                std::chrono::year_month_day today);
 

@@ -252,7 +252,8 @@ QString CopyTransfer::checkItem(int index, QString* fileName, QUrl* url) const {
   const QString scheme = url->scheme().toLower();
   if (!url->isValid() || url->host().isEmpty() ||
       (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-    return QStringLiteral("cannot open the address \"%1\"").arg(item.URL);
+    // Not repeated: an address may hold a login.
+    return QStringLiteral("cannot open the address: not http:// or https:// with a host");
   }
   return {};
 }

@@ -2,21 +2,34 @@
 #include "sim/card_generator.h"
 #include "support/files.h"
 #include "support/named_cases.h"
+#include "support/recording_server.h"
 #include "support/sim_process.h"
+#include "support/wait.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -49,6 +62,69 @@ ProgramRun runProgram(const QStringList& args) {
   run.out = QString::fromUtf8(program.readAllStandardOutput());
   run.err = QString::fromUtf8(program.readAllStandardError());
   return run;
+}
+
+// As runProgram, with arguments as bytes: QProcess would pass them on as UTF-8, and a path that
+// is not UTF-8 would arrive as another path.
+ProgramRun runProgramWithBytes(const std::vector<std::string>& args) {
+  ProgramRun run;
+  QTemporaryDir output;
+  const std::string out = QFile::encodeName(output.filePath("out")).toStdString();
+  const std::string err = QFile::encodeName(output.filePath("err")).toStdString();
+  const std::string program =
+      QFile::encodeName(qEnvironmentVariable("SDCB_APP", SDCB_APP_BUILT)).toStdString();
+  std::vector<std::string> strings{program};
+  strings.insert(strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : strings)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string_view variable(*entry);
+    if (!variable.starts_with("DISPLAY=") && !variable.starts_with("WAYLAND_DISPLAY=") &&
+        !variable.starts_with("QT_QPA_PLATFORM="))
+      envp.push_back(*entry);
+  }
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = -1;
+  const int started =
+      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) {
+    run.err = QStringLiteral("<did not start>");
+    return run;
+  }
+  int status = 0;
+  const QDeadlineTimer deadline(kRunTimeoutMs);
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (deadline.hasExpired()) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      run.err = QStringLiteral("<did not finish>");
+      return run;
+    }
+    QThread::msleep(20);
+  }
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = QString::fromStdString(readFile(std::filesystem::path(out)));
+  run.err = QString::fromStdString(readFile(std::filesystem::path(err)));
+  return run;
+}
+
+// The names in a folder, as bytes.
+std::set<std::string> entriesOf(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    names.insert(entry.path().filename().string());
+  return names;
 }
 
 QStringList lines(const QString& text) {
@@ -352,17 +428,27 @@ TEST_F(UnattendedRun, anUnreachableServerStopsWithExitStatusTwo) {
 
 struct RefusalCase {
   const char* name;
-  QStringList args; // "SETTINGS" stands for the test's settings file
+  // "SETTINGS" stands for the test's settings file, "SECRET_DIR" for a folder named kSecret in
+  // the test's folder, and "SECRET" for kSecret.
+  QStringList args;
   const char* told; // a part of the message on standard error
+  const char* server = "127.0.0.1:9";
 };
 
 class UnattendedRunRefusal : public UnattendedRun,
                              public testing::WithParamInterface<RefusalCase> {};
 
+// A mistyped command line or settings file may hold the password in any place: whatever the
+// refusal, the password is not in the output.
 TEST_P(UnattendedRunRefusal, exitsWithStatusTwoAndSaysWhy) {
-  writeSettings(QStringLiteral("127.0.0.1:9"), kSecret);
+  QString server = QString::fromUtf8(GetParam().server);
+  server.replace(QStringLiteral("SECRET"), kSecret);
+  writeSettings(server, kSecret);
+  ASSERT_TRUE(QDir(m_dir.path()).mkdir(kSecret));
   QStringList args = GetParam().args;
   args.replaceInStrings(QStringLiteral("SETTINGS"), m_settings);
+  args.replaceInStrings(QStringLiteral("SECRET_DIR"), m_dir.filePath(kSecret));
+  args.replaceInStrings(QStringLiteral("SECRET"), kSecret);
   const ProgramRun run = runProgram(args);
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_TRUE(run.err.contains(QString::fromUtf8(GetParam().told))) << run.err.toStdString();
@@ -378,8 +464,103 @@ const RefusalCase refusalCases[] = {
     {"BadDate", {"--list", "--from", "2015-02-30", "--settings", "SETTINGS"}, "invalid DATE"},
     {"MissingSettingsFile", {"--list", "--settings", "SETTINGS.missing"}, "no settings file"},
     {"SettingsFolderInsteadOfFile", {"--list", "--settings", "/"}, "cannot read the settings"},
+    {"StrayAddressWithALogin",
+     {"--list", "http://admin:SECRET@cam", "--settings", "SETTINGS"},
+     "unexpected argument (argument 2)"},
+    {"PasswordOption",
+     {"--download", "--password=SECRET", "--settings", "SETTINGS"},
+     "unknown option: --password"},
+    {"OptionNameHoldingALogin", {"--list", "--admin:SECRET@cam"}, "unknown option (argument 2)"},
+    {"PasswordAsDate", {"--list", "--from", "SECRET"}, "invalid DATE for --from"},
+    {"PasswordAsCameras", {"--list", "--cameras=SECRET"}, "invalid camera list"},
+    {"AddressWithALoginAsSettingsFile",
+     {"--list", "--settings", "http://admin:SECRET@cam"},
+     "no settings file at the path given with --settings"},
+    {"UnreadableSettingsFileNamedLikeAPassword",
+     {"--list", "--settings", "SECRET_DIR"},
+     "cannot read the settings file given with --settings: Is a directory"},
+    {"LoginInTheServerAddress",
+     {"--list", "--settings", "SETTINGS"},
+     "could not be listed",
+     "http://admin:SECRET@127.0.0.1:9"},
 };
 SDCB_NAMED_CASES(UnattendedRunRefusal, refusalCases);
+
+// "P/x@Q" typed as the address would send the login to Q: nothing goes to either server.
+TEST_F(UnattendedRun, anAddressWithAnAtSendsNothingToAnyHost) {
+  RecordingServer meant("HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\nhead\r\nx");
+  RecordingServer other("HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\nhead\r\nx");
+  const QString q = QString::number(other.port());
+  writeSettings("127.0.0.1:" + QString::number(meant.port()) + "/x@127.0.0.1:" + q, kSecret);
+  QProcess program;
+  program.start(qEnvironmentVariable("SDCB_APP", SDCB_APP_BUILT),
+                {"--list", "--settings", m_settings});
+  // The servers answer on this thread's event loop, so the wait must keep it turning.
+  ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
+  const QString err = QString::fromUtf8(program.readAllStandardError());
+  EXPECT_EQ(program.exitCode(), 2);
+  EXPECT_TRUE(err.contains("\"@\"")) << err.toStdString();
+  EXPECT_FALSE(err.contains(kSecret));
+  EXPECT_FALSE(err.contains(":" + q)) << err.toStdString();
+  EXPECT_TRUE(meant.requests().isEmpty());
+  EXPECT_TRUE(other.requests().isEmpty());
+}
+
+// Paths from the command line are bytes: a folder or file whose name is not UTF-8 (an old
+// Latin-1 "Vidéos", say) is used as it is, not as some other name.
+TEST_F(UnattendedRun, pathsThatAreNotUtf8AreUsedByteForByte) {
+  startSim();
+  const std::filesystem::path base(QFile::encodeName(m_dir.path()).toStdString());
+  const std::filesystem::path settings = base / "r\xe9glages.ini";
+  const std::filesystem::path folder = base / "Vid\xe9os\xff";
+  ASSERT_TRUE(writeFile(settings, QStringLiteral("[IP_Cam]\r\nURL=%1\r\nUserName=owner\r\n"
+                                                 "Password=card-pw\r\nDirectory=%2\r\n")
+                                      .arg(m_sim->baseAddress(), m_downloads)
+                                      .toStdString()));
+  const QStringList day = cardFiles(kGenerated, false, "2015-04-16", {2});
+  ASSERT_FALSE(day.isEmpty());
+
+  const ProgramRun run =
+      runProgramWithBytes({"--download", "--from", "2015-04-16", "--to", "2015-04-16", "--cameras",
+                           "2", "--settings", settings.string(), "--into", folder.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.toStdString();
+  std::set<std::string> names;
+  for (const QString& path : day) {
+    const std::string name = path.section(QLatin1Char('/'), -1).toStdString();
+    names.insert(name);
+    EXPECT_EQ(readFile(folder / name), readFile(cardFile(path)).toStdString())
+        << path.toStdString();
+  }
+  EXPECT_EQ(entriesOf(folder), names);
+  // No other folder was made for the files, under a name Qt would have given it.
+  EXPECT_EQ(entriesOf(base), (std::set<std::string>{"r\xe9glages.ini", "Vid\xe9os\xff"}));
+  const QStringList out = lines(run.out);
+  ASSERT_EQ(out.size(), day.size() + 1) << run.out.toStdString();
+  EXPECT_TRUE(out.back().startsWith(QStringLiteral("%1 fetched, 0 failed").arg(day.size())));
+}
+
+// A folder that cannot be made fails every file, told without the folder's name, and nothing is
+// made anywhere else.
+TEST_F(UnattendedRun, aFolderThatCannotBeMadeFailsEveryFile) {
+  startSim();
+  writeSettings(m_sim->baseAddress(), "card-pw");
+  const std::filesystem::path base(QFile::encodeName(m_dir.path()).toStdString());
+  const QStringList day = cardFiles(kGenerated, false, "2015-04-16", {2});
+  ASSERT_FALSE(day.isEmpty());
+  for (const char* below : {"dl", "dl\xff"}) {
+    const std::filesystem::path folder = base / "settings.ini" / below;
+    const ProgramRun run = runProgramWithBytes(
+        {"--download", "--from", "2015-04-16", "--to", "2015-04-16", "--cameras", "2", "--settings",
+         QFile::encodeName(m_settings).toStdString(), "--into", folder.string()});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    const QStringList out = lines(run.out);
+    ASSERT_EQ(out.size(), day.size() + 1) << run.out.toStdString();
+    for (qsizetype i = 0; i < day.size(); ++i)
+      EXPECT_EQ(out[i],
+                "failed " + day[i] + ": cannot create the download folder: Not a directory");
+    EXPECT_EQ(entriesOf(base), (std::set<std::string>{"settings.ini"}));
+  }
+}
 
 TEST(UnattendedRunHelp, printsTheUsageAndExitsWithStatusZero) {
   const ProgramRun run = runProgram({"--help"});

@@ -150,7 +150,10 @@ const CommandCase commandCases[] = {
     {.name = "UnknownOption",
      .args = {"--download", "--bogus"},
      .error = "unknown option: --bogus"},
-    {.name = "StrayWord", .args = {"--download", "today"}, .error = "unknown option: today"},
+    {.name = "StrayWord",
+     .args = {"--download", "today"},
+     .error = "unexpected argument (argument 2)"},
+    {.name = "SingleDashOption", .args = {"--list", "-v"}, .error = "unknown option: -v"},
     {.name = "NoMode", .args = {"--from", "today"}, .error = "--download, --list or --help"},
     {.name = "BothModes", .args = {"--download", "--list"}, .error = "exclude each other"},
     {.name = "BothKinds",
@@ -159,7 +162,7 @@ const CommandCase commandCases[] = {
     {.name = "MissingDate", .args = {"--download", "--from"}, .error = "--from needs a DATE"},
     {.name = "BadDate",
      .args = {"--download", "--to", "2024-13-01"},
-     .error = "invalid DATE for --to: 2024-13-01"},
+     .error = "invalid DATE for --to (a day that exists"},
     {.name = "RangeBackwards",
      .args = {"--download", "--from", "today", "--to", "yesterday"},
      .error = "--from is after --to"},
@@ -172,6 +175,45 @@ const CommandCase commandCases[] = {
      .error = "--settings needs a path"},
 };
 SDCB_NAMED_CASES(CommandLine, commandCases);
+
+// A mistyped command line may hold a password: a login in an address given where no argument
+// belongs, an option of some other tool, a password where a DATE or camera list belongs. The
+// error says what is wrong without repeating it.
+struct HostileCase {
+  const char* name;
+  Args args;
+  std::string error; // a part of the error text
+};
+
+class HostileArguments : public testing::TestWithParam<HostileCase> {};
+
+constexpr const char* kSecret = "hunter2";
+
+TEST_P(HostileArguments, AreRefusedWithoutRepeatingTheSecret) {
+  const HostileCase& c = GetParam();
+  const ParsedCommand parsed = parseCommandLine(c.args, kToday);
+  EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+  EXPECT_EQ(parsed.error.find(kSecret), std::string::npos) << parsed.error;
+}
+
+const HostileCase hostileCases[] = {
+    {"AddressWithALogin", {"--list", "http://admin:hunter2@cam"}, "unexpected argument"},
+    {"BarePassword", {"--download", "--from", "today", "hunter2"}, "(argument 4)"},
+    {"PasswordOptionWithValue", {"--list", "--password=hunter2"}, "unknown option: --password"},
+    {"PasswordOptionThenValue", {"--list", "--password", "hunter2"}, "unknown option: --password"},
+    {"ShortOptionWithValue", {"--list", "-p=hunter2"}, "unknown option: -p"},
+    {"OptionNameHoldingALogin", {"--list", "--admin:hunter2@cam"}, "unknown option (argument 2)"},
+    {"OptionNameHoldingAnAddress", {"--list", "--http://hunter2@cam=x"}, "unknown option ("},
+    {"OptionNameWithAnotherSign", {"--list", "--hunter2!"}, "unknown option ("},
+    {"OptionNameWithAControlCharacter", {"--list", "--hunter2\x1b[2J"}, "unknown option ("},
+    {"OptionNameNotUtf8", {"--list", "--hunter2\xff"}, "unknown option ("},
+    {"PasswordAsDate", {"--list", "--from", "hunter2"}, "invalid DATE for --from"},
+    {"AddressAsDate", {"--list", "--to=http://admin:hunter2@cam"}, "invalid DATE for --to"},
+    {"PasswordAsCameras", {"--list", "--cameras", "hunter2"}, "invalid camera list"},
+    {"ValueOnAFlag", {"--snapshots=hunter2", "--list"}, "--snapshots takes no value"},
+    {"ValueOnTheMode", {"--download=hunter2"}, "--download takes no value"},
+};
+SDCB_NAMED_CASES(HostileArguments, hostileCases);
 
 TEST(CommandUsage, NamesEveryOptionAndTheExitStatus) {
   const std::string usage = commandUsage("SDCardBrowser");

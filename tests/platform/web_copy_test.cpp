@@ -473,6 +473,7 @@ TEST_F(WebCopyTest, ItemsWithoutASafeNameOrAReachableAddressFailAndTheRestGoesOn
       {item(avi, dir, ".."), "unsafe file name"},
       {item(avi, dir, "../escaped.avi"), "unsafe file name"},
       {{"ftp://127.0.0.1/mnt/x.avi", dir, {}}, "cannot open the address"},
+      {{"ftp://owner:hunter2@127.0.0.1/mnt/x.avi", dir, {}}, "cannot open the address"},
       {{QString("http://127.0.0.1:%1/mnt/x.avi").arg(closedPort), dir, {}},
        "no connection: Connection refused"},
       {item(avi, dir), ""},
@@ -489,6 +490,9 @@ TEST_F(WebCopyTest, ItemsWithoutASafeNameOrAReachableAddressFailAndTheRestGoesOn
   for (int i = 0; i < result.failures.size(); ++i) {
     EXPECT_EQ(result.failures[i].index, i);
     EXPECT_TRUE(result.failures[i].reason.startsWith(cases[i].reasonStart))
+        << i << ": " << result.failures[i].reason.toStdString();
+    // The reason goes into error boxes and logs: never a login from the address.
+    EXPECT_FALSE(result.failures[i].reason.contains("hunter2"))
         << i << ": " << result.failures[i].reason.toStdString();
   }
   EXPECT_EQ(QDir(m_tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
