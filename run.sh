@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts a simulated video server with a generated card and
 # opens the window pointed at it. Without a display the window runs on a virtual display that is
-# served over VNC on 127.0.0.1 only; reach it from another machine through an SSH tunnel.
+# served over VNC on 127.0.0.1 only, behind a password made for each run; reach it from another
+# machine through an SSH tunnel.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
@@ -71,21 +72,18 @@ elif [ "$actual" != "$port" ]; then
   sed -i "s/^URL=127\.0\.0\.1:[0-9]*/URL=127.0.0.1:$actual/" "$ini"
 fi
 
-# Is anything listening on this TCP port, on any address?
-portBusy() { ss -Htln "sport = :$1" | grep -q .; }
-
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   # No display: a virtual one, with a random cookie so that only this user's programs may draw
-  # on it, served by x11vnc on the loopback interface only.
+  # on it, served by x11vnc on the loopback interface only, behind a password made for this run.
   scratch=$(mktemp -d)
   export XAUTHORITY="$scratch/Xauthority"
   cookie=$(mcookie)
   : >"$XAUTHORITY"
   xauth -q add :0 . "$cookie" # the server accepts every cookie in its file, whatever display
-  # Xvfb picks a free display and x11vnc says its port, each on a pipe that this script holds
-  # open for reading as long as it runs, so that neither can write into a closed pipe later.
-  mkfifo "$scratch/display" "$scratch/vnc"
-  exec {displayIn}<>"$scratch/display" {vncIn}<>"$scratch/vnc"
+  # Xvfb picks a free display and says which on a pipe that this script holds open for reading
+  # as long as it runs, so that it can never write into a closed pipe later.
+  mkfifo "$scratch/display"
+  exec {displayIn}<>"$scratch/display"
   Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp -screen 0 1280x1024x24 \
     3>"$scratch/display" 2>"$build/demo-xvfb.log" &
   started+=($!)
@@ -100,20 +98,19 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; t
     started+=($!)
   fi
 
-  vncport=5900
-  while portBusy "$vncport"; do vncport=$((vncport + 1)); done
-  x11vnc -display "$DISPLAY" -auth "$XAUTHORITY" -localhost -listen 127.0.0.1 -noipv6 \
-    -rfbport "$vncport" -forever -shared -nopw -quiet >"$scratch/vnc" 2>"$build/demo-vnc.log" &
-  started+=($!)
-  # x11vnc says PORT=<n> once it listens.
-  if ! read -r -t 30 -u "$vncIn" ready || [ "$ready" != "PORT=$vncport" ]; then
+  . scripts/demo-vnc.sh
+  vncStarted=0
+  demoVnc "$scratch" 5900 "$build/demo-vnc.log" && vncStarted=1
+  if [ -n "$vncpid" ]; then started+=("$vncpid"); fi
+  if [ "$vncStarted" != 1 ]; then
     echo "The VNC server did not start; see $build/demo-vnc.log" >&2
     exit 1
   fi
   host=$(hostname -f 2>/dev/null || hostname)
-  echo "No display: the window is served over VNC on 127.0.0.1:$vncport only (no password;"
-  echo "nothing listens on other interfaces). On this machine, point a VNC viewer at"
-  echo "localhost:$vncport. From another machine, open an SSH tunnel first:"
+  echo "No display: the window is served over VNC on 127.0.0.1:$vncport only (nothing listens"
+  echo "on other interfaces). VNC password for this run: $vncpassword"
+  echo "On this machine, point a VNC viewer at localhost:$vncport. From another machine, open an"
+  echo "SSH tunnel first:"
   echo "  ssh -L $vncport:localhost:$vncport $(id -un)@$host"
   echo "then point a VNC viewer there at localhost:$vncport."
   echo "Close the window or press Ctrl+C to stop."

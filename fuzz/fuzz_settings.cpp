@@ -240,9 +240,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     written[k] = first.values[k];
     if (key.type != KeyType::Text) continue;
     edited[k] = (plan >> textIndex++) & 1;
-    const std::string control = edited[k] ? typed(plan >> 4) : first.texts[k].text;
-    written[k] = settingsTextToWrite(first.texts[k], control);
-    if (edited[k]) FUZZ_CHECK(written[k] == control);
+    const SettingsText& read = first.texts[k];
+    const std::string control = edited[k] ? typed(plan >> 4) : read.text;
+    written[k] = settingsTextToWrite(read, control);
+    // Typing the very text the window shows is no change: the bytes read are kept, so that a
+    // value in another encoding stays in it. Any other text is saved as typed.
+    if (edited[k]) FUZZ_CHECK(written[k] == (control == read.text ? read.bytes : control));
   }
   Values values = readAll(profile);
   for (std::size_t k = 0; k < kKeys; ++k)

@@ -8,6 +8,8 @@ pkgs=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libglib2.0-dev l
 pkgs+=(shared-mime-info)
 # Reads the clipboard in the end-to-end tests: the text a user copies out of the window.
 pkgs+=(xclip)
+# The VNC test answers the server's challenge with DES, as a viewer does.
+pkgs+=(openssl)
 # The fuzz targets: clang with libFuzzer and the sanitizer runtimes.
 pkgs+=(clang libfuzzer-14-dev libclang-rt-14-dev)
 missing=()
