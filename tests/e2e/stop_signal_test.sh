@@ -32,23 +32,10 @@ INI
 
 cat >"$work/session.sh" <<'SESSION'
 set -euo pipefail
-openbox >/dev/null 2>&1 &
-sleep 1
-QT_QPA_PLATFORM=xcb "$WORK/app/SDCardBrowser" >"$WORK/app.log" 2>&1 &
-app=$!
-wid=$(timeout 60 xdotool search --sync --onlyvisible --name 'SD Card Browser' | head -n 1)
-sleep 1
-xdotool windowactivate --sync "$wid" || true
-click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; }
-click 830 666 # check SD
-for _ in $(seq 1 300); do
-  grep -q 'goform/storage' "$WORK/sim.log" && break
-  sleep 0.1
-done
-sleep 3
-click 14 12 # Select all
-sleep 1
-click 648 146 # Download
+source "$E2E/window_session.sh"
+start_window "$WORK/app/SDCardBrowser" "$WORK/app.log"
+list_all "$WORK/sim.log"
+download
 for _ in $(seq 1 300); do
   [ -n "$(find "$DOWNLOADS" -maxdepth 1 -name '*.part' 2>/dev/null)" ] && break
   sleep 0.1
@@ -66,7 +53,8 @@ wait "$app" || status=$?
 echo "$status" >"$WORK/status"
 SESSION
 
-WORK="$work" DOWNLOADS="$downloads" xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/session.sh"
+E2E="$(cd "$(dirname "$0")" && pwd)" WORK="$work" DOWNLOADS="$downloads" \
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/session.sh"
 
 fail=0
 status=$(cat "$work/status")
