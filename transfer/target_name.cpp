@@ -16,7 +16,10 @@ std::string_view afterLast(std::string_view text, char separator) {
 // The text in quotes, invisible characters written out so that the message reads as the bytes
 // say.
 std::string quoted(std::string_view text) {
-  return "\"" + visibleText(text) + "\"";
+  std::string out(1, '"');
+  out += visibleText(text);
+  out += '"';
+  return out;
 }
 
 bool endsWithAnyCase(std::string_view text, std::string_view ending) {
