@@ -1,8 +1,8 @@
-#include "app/WEB_Unit.h"
-#include "app/app_info.h"
-#include "app/command_line.h"
-#include "app/command_options.h"
+#include "cli/command_line.h"
+#include "core/cli/command_options.h"
+#include "core/settings/app_info.h"
 #include "platform/stop_signals.h"
+#include "window/WEB_Unit.h"
 
 #include <QApplication>
 #include <QNetworkAccessManager>

@@ -1,7 +1,7 @@
 // Speed of turning a captured storage page into the file list, measured against the floor that
 // `grep -F -c /mnt/` sets for merely finding the file lines in the same page.
-#include "listing/listing_parser.h"
-#include "listing/page_lines.h"
+#include "core/listing/listing_parser.h"
+#include "core/listing/page_lines.h"
 
 #include <benchmark/benchmark.h>
 

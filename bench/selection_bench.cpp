@@ -1,6 +1,6 @@
 // Tick rules over a long listing: what the window pays per select-all, Shift range or date range.
-#include "selection/date_range.h"
-#include "selection/tick_rules.h"
+#include "core/selection/date_range.h"
+#include "core/selection/tick_rules.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,9 +3,9 @@
 // storage page body whose entries are listed with every camera.
 #include "check.h"
 
-#include "listing/listing_parser.h"
-#include "listing/page_lines.h"
-#include "selection/date_range.h"
+#include "core/listing/listing_parser.h"
+#include "core/listing/page_lines.h"
+#include "core/selection/date_range.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,8 +2,8 @@
 // choice of cameras. The input is the page as the server sends it.
 #include "check.h"
 
-#include "listing/listing_parser.h"
-#include "listing/page_lines.h"
+#include "core/listing/listing_parser.h"
+#include "core/listing/page_lines.h"
 
 #include <array>
 #include <cstdint>

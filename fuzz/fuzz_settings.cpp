@@ -3,10 +3,10 @@
 // its last byte also chooses which text values the user changes, and to what.
 #include "check.h"
 
-#include "app/date_text.h"
-#include "app/ini_profile.h"
-#include "app/settings_rules.h"
-#include "transfer/name_encoding.h"
+#include "core/settings/date_text.h"
+#include "core/settings/ini_profile.h"
+#include "core/settings/settings_rules.h"
+#include "core/transfer/name_encoding.h"
 
 #include <algorithm>
 #include <array>

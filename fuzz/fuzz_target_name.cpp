@@ -3,8 +3,8 @@
 // address), then more names asked for within the same copy.
 #include "check.h"
 
-#include "transfer/name_encoding.h"
-#include "transfer/target_name.h"
+#include "core/transfer/name_encoding.h"
+#include "core/transfer/target_name.h"
 
 #include <algorithm>
 #include <cctype>

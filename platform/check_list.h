@@ -9,7 +9,7 @@
 // Space toggles the current item and emits CheckClick. A double click counts as its first
 // press only: its second press emits nothing and toggles nothing. Ticks set from code never
 // emit CheckClick.
-#include "listing/text_list.h"
+#include "core/listing/text_list.h"
 
 #include <QListView>
 #include <functional>

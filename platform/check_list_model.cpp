@@ -1,6 +1,6 @@
 #include "platform/check_list_model.h"
 
-#include "transfer/name_encoding.h"
+#include "core/transfer/name_encoding.h"
 
 #include <QTextDocumentFragment>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 // The items of the file list: texts in one buffer and ticks in a flat vector, so that a listing
 // of a million entries costs a few allocations, not one object per entry.
-#include "listing/text_list.h"
+#include "core/listing/text_list.h"
 
 #include <QAbstractListModel>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "platform/copy_dialog.h"
 
-#include "transfer/transfer_format.h"
+#include "core/transfer/transfer_format.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

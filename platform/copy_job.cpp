@@ -1,15 +1,15 @@
 #include "platform/copy_job.h"
 
-#include "transfer/copy_estimate.h"
+#include "core/transfer/copy_estimate.h"
 
 #include <QTimer>
 
 namespace sdcb {
 
-CopyJob::CopyJob(int copyId, QList<WebCopyItem> items, CopySettings settings, Launch launch,
-                 QObject* parent)
+CopyJob::CopyJob(int copyId, QList<WebCopyItem> items, CopySettings settings, WebCopyTexts texts,
+                 Launch launch, QObject* parent)
     : QObject(parent), m_copyId(copyId), m_total(static_cast<int>(items.size())),
-      m_showDialog(settings.showDialog), m_texts(settings.texts),
+      m_showDialog(settings.showDialog), m_texts(std::move(texts)),
       m_stopFlag(std::make_shared<std::atomic<bool>>(false)),
       m_transfer(new CopyTransfer(std::move(items), std::move(settings), m_stopFlag)),
       m_launch(std::move(launch)) {

@@ -2,8 +2,8 @@
 // One copy of the downloader as the window thread sees it: its dialog, its events and its
 // result. The transfer itself (CopyTransfer) runs on the downloader's worker thread and reports
 // here; what reaches the window is the same whichever thread does the work.
+#include "net/copy_transfer.h"
 #include "platform/copy_dialog.h"
-#include "platform/copy_transfer.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -50,8 +50,8 @@ public:
   // launch hands the transfer to the worker thread and starts it there; it is called once, by
   // start().
   using Launch = std::function<void(CopyTransfer*)>;
-  CopyJob(int copyId, QList<WebCopyItem> items, CopySettings settings, Launch launch,
-          QObject* parent = nullptr);
+  CopyJob(int copyId, QList<WebCopyItem> items, CopySettings settings, WebCopyTexts texts,
+          Launch launch, QObject* parent = nullptr);
   // The transfer must be gone by now (the downloader ends its worker first); the dialog closes.
   ~CopyJob() override;
 

@@ -1,6 +1,6 @@
 #include "platform/memo.h"
 
-#include "listing/page_lines.h"
+#include "core/listing/page_lines.h"
 #include "platform/visible_text.h"
 
 #include <QHideEvent>

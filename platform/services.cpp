@@ -10,17 +10,6 @@
 
 namespace sdcb {
 
-QString settingsPathFor(const QString& executablePath) {
-  const QFileInfo exe(executablePath);
-  return exe.absolutePath() + QLatin1Char('/') + exe.completeBaseName() + QStringLiteral(".ini");
-}
-
-QStringList programFiles(const QString& executablePath, const QString& settingsPath) {
-  const QString folder = QFileInfo(executablePath).absolutePath() + QLatin1Char('/');
-  return {executablePath, settingsPath, folder + QStringLiteral("SDCardBrowser-guide.html"),
-          folder + QStringLiteral("Grandstream.avi"), folder + QStringLiteral("Grandstream.jpg")};
-}
-
 Services realServices(QNetworkAccessManager* network, const QString& executablePath) {
   Services services;
   services.executablePath = executablePath;

@@ -36,13 +36,6 @@ struct Services {
   std::function<QDateTime()> now;
 };
 
-// The settings file beside the executable: the same folder and base name, ending in ".ini".
-QString settingsPathFor(const QString& executablePath);
-
-// The program's own files, which live beside it and which no downloaded file may replace: the
-// executable, the settings file, the user guide and the preview files.
-QStringList programFiles(const QString& executablePath, const QString& settingsPath);
-
 // The real services for the program.
 Services realServices(QNetworkAccessManager* network, const QString& executablePath);
 

@@ -1,6 +1,6 @@
 #pragma once
 // A number box whose limits always hold, whether the number is typed, stepped or set.
-#include "housekeeping/auto_clear.h"
+#include "core/housekeeping/auto_clear.h"
 
 #include <QSpinBox>
 

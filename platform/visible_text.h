@@ -1,7 +1,7 @@
 #pragma once
 // Server text for a widget: UTF-8 where valid, else Latin-1, with every invisible character
 // written out (see visibleText).
-#include "transfer/name_encoding.h"
+#include "core/transfer/name_encoding.h"
 
 #include <QByteArrayView>
 #include <QString>

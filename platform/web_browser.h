@@ -1,7 +1,7 @@
 #pragma once
 // The hidden embedded browser of the window: a blank widget over the page fetcher, which does
-// all the work (platform/page_fetcher). Its API is the fetcher's, forwarded.
-#include "platform/page_fetcher.h"
+// all the work (net/page_fetcher). Its API is the fetcher's, forwarded.
+#include "net/page_fetcher.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,6 +29,7 @@ public:
   QByteArray takeDocumentSource() { return m_fetcher.takeDocumentSource(); }
   bool failed() const { return m_fetcher.failed(); }
   QString errorText() const { return m_fetcher.errorText(); }
+  QString failureText() const { return m_fetcher.failureText(); }
   int navigationId() const { return m_fetcher.navigationId(); }
   QString lastAddress() const { return m_fetcher.lastAddress(); }
   QString lastOrigin() const { return m_fetcher.lastOrigin(); }

@@ -82,7 +82,6 @@ int WebCopy::ThreadExecute() {
   settings.userId = ProxyUserID;
   settings.password = ProxyPassword;
   settings.agent = Agent;
-  settings.texts = Texts;
   settings.showDialog = ShowDialog;
   settings.stallTimeoutMs = m_stallTimeoutMs;
   settings.retryDelaysMs = m_retryDelaysMs;
@@ -90,7 +89,8 @@ int WebCopy::ThreadExecute() {
   settings.protectedPaths = ProtectedPaths;
   settings.skipExisting = SkipExisting;
   auto* job = new CopyJob(
-      id, Items, std::move(settings), [this](CopyTransfer* transfer) { launch(transfer); }, this);
+      id, Items, std::move(settings), Texts, [this](CopyTransfer* transfer) { launch(transfer); },
+      this);
   m_running.insert(id, job);
   connect(job, &CopyJob::fileDone, this, [this, id](int idx) { emit OnFileDone(id, idx); });
   connect(job, &CopyJob::cancelled, this, [this, id] { emit OnCopyCancel(id); });

@@ -5,9 +5,9 @@
 // on a worker thread of the downloader's own, with its own network access (connections are kept
 // alive between files and copies); the dialog, the progress it shows (at most 30 updates a
 // second) and every event stay on the thread that made the downloader.
+#include "net/stall_timeout.h"
 #include "platform/copy_dialog.h"
 #include "platform/copy_job.h"
-#include "platform/stall_timeout.h"
 
 #include <QHash>
 #include <QList>

@@ -1,8 +1,8 @@
 #pragma once
 // A window with test services: a temporary folder as the executable's home, a clock the test
 // sets, and dialogs that record what they were asked instead of blocking.
-#include "app/WEB_Unit.h"
 #include "support/files.h"
+#include "window/WEB_Unit.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,0 +1,344 @@
+#include "cli/command_line.h"
+
+#include "core/cli/command_options.h"
+#include "core/cli/command_run.h"
+#include "core/listing/listing_parser.h"
+#include "core/listing/page_lines.h"
+#include "core/listing/progress_rule.h"
+#include "core/server/request_url.h"
+#include "core/settings/file_descriptor.h"
+#include "core/settings/file_io.h"
+#include "core/settings/program_files.h"
+#include "core/transfer/name_encoding.h"
+#include "core/transfer/target_name.h"
+#include "net/page_fetcher.h"
+#include "net/path_names.h"
+#include "platform/card_download.h"
+#include "platform/day_convert.h"
+#include "platform/stop_signals.h"
+#include "platform/web_copy.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace sdcb {
+namespace {
+
+constexpr int kExitDone = 0;
+constexpr int kExitSomeFailed = 1;
+constexpr int kExitUnusable = 2;
+
+void writeTo(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+void printLine(std::string_view text) {
+  writeTo(stdout, std::string(text) + "\n");
+}
+
+int refuse(const std::string& message) {
+  writeTo(stderr, "SDCardBrowser: " + message + "\n");
+  return kExitUnusable;
+}
+
+std::string utf8(const QString& text) {
+  return text.toUtf8().toStdString();
+}
+
+// A listing entry or a text from the server as one printable line.
+std::string shown(std::string_view bytes) {
+  return visibleText(bytes);
+}
+
+// As the window reads the settings file: UTF-8 where it is valid, else Latin-1.
+QString decodeValue(const std::string& bytes) {
+  return QString::fromStdString(decodeName(bytes));
+}
+
+// Qt names files with text, and bytes that are not UTF-8 have no text that leads back to them:
+// a path from the command line stays bytes until it is known to make the round trip.
+bool hasQtName(const std::string& path) {
+  const QByteArray bytes = QByteArray::fromStdString(path);
+  return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
+}
+
+std::string shownPath(const std::string& path) {
+  return visibleText(utf8(qtName(path)));
+}
+
+// A settings file the program found for itself is named; one given with --settings is not, since
+// a mistyped command line may have put a password or an address with a login there.
+std::string settingsFileError(const FileReadResult& file, const std::filesystem::path& path,
+                              bool given) {
+  if (!given) {
+    if (!file.error.empty()) return "cannot read the settings file: " + file.error;
+    return "no settings file at " + shownPath(path.string()) +
+           " (start the window once, or name one with --settings FILE)";
+  }
+  if (file.error.empty()) return "no settings file at the path given with --settings";
+  // The text of readWholeFile names the path before the reason.
+  const std::string named = "cannot read " + path.string() + ": ";
+  return "cannot read the settings file given with --settings" +
+         (file.error.starts_with(named) ? ": " + file.error.substr(named.size()) : std::string());
+}
+
+// The download folder as the downloader is to name it. A folder without a Qt name is reached
+// through a descriptor held open for the run (Linux's /proc/self/fd/N), which names exactly that
+// folder whatever its bytes.
+class DownloadFolder {
+public:
+  explicit DownloadFolder(const std::string& bytes) : m_shown(shownPath(bytes)) {
+    open(bytes);
+    // As the downloader resolves a target in the folder, so that its reasons can be told.
+    m_resolved = QFileInfo(QFileInfo(QString::fromStdString(targetPath(m_name.toStdString(), "x")))
+                               .absoluteFilePath())
+                     .absolutePath();
+  }
+  DownloadFolder(const DownloadFolder&) = delete;
+  DownloadFolder& operator=(const DownloadFolder&) = delete;
+
+  // Empty when the folder cannot be used; error() says why.
+  const QString& name() const { return m_name; }
+  const std::string& error() const { return m_error; }
+  // The folder as the summary names it.
+  const std::string& shown() const { return m_shown; }
+
+  // A reason from the downloader with the folder named as such: the summary names it once, and
+  // the descriptor's name would mean nothing to the reader.
+  std::string told(const QString& reason) const {
+    QString text = reason;
+    if (m_resolved.size() > 1) {
+      text.replace(m_resolved + QLatin1Char('/'), QStringLiteral("the download folder's "));
+      text.replace(m_resolved, QStringLiteral("the download folder"));
+    }
+    return visibleText(utf8(text));
+  }
+
+private:
+  void open(const std::string& bytes) {
+    // A folder named for this run may not exist yet; one that cannot be made fails every file.
+    std::error_code made;
+    if (!bytes.empty()) std::filesystem::create_directories(bytes, made);
+    if (made) {
+      m_error = "cannot create the download folder: " + made.message();
+      return;
+    }
+    if (hasQtName(bytes)) {
+      m_name = qtName(bytes);
+      return;
+    }
+    m_held.emplace(::open(bytes.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (m_held->get() < 0) {
+      m_error = "cannot open the download folder: " + std::generic_category().message(errno);
+      return;
+    }
+    m_name = QStringLiteral("/proc/self/fd/%1").arg(m_held->get());
+  }
+
+  std::string m_shown;
+  std::string m_error;
+  QString m_name;
+  QString m_resolved;
+  std::optional<FileDescriptor> m_held;
+};
+
+std::string summaryLine(std::size_t fetched, std::size_t failed, std::size_t there,
+                        std::size_t total, const std::string& folder) {
+  // The count of files already there only when there are any: the line stays as scripts know it.
+  return std::to_string(fetched) + " fetched, " + std::to_string(failed) + " failed, " +
+         (there > 0 ? std::to_string(there) + " already there, " : std::string()) + "of " +
+         std::to_string(total) + " files into " + folder;
+}
+
+struct Listing {
+  TextList entries;
+  std::string error; // what to tell when the card could not be listed
+};
+
+// One pass of the storage page through the window's page fetcher and parser.
+Listing listCard(QNetworkAccessManager& network, const QString& server, const QString& user,
+                 const QString& password, const RunSettings& run) {
+  const CommandAddress command =
+      commandAddress(utf8(server), utf8(user), utf8(password), kStoragePath);
+  if (!command.error.empty()) return {{}, "the SD card could not be listed: " + command.error};
+  PageFetcher fetcher(&network);
+  QEventLoop wait;
+  QObject::connect(&fetcher, &PageFetcher::ProgressChange, &wait, [&wait](int progress, int max) {
+    if (isCompletion(progress, max)) wait.quit();
+  });
+  fetcher.Navigate(QString::fromStdString(command.address), PageFetcher::Login{user, password});
+  wait.exec();
+  if (fetcher.failed()) {
+    return {{},
+            "the SD card of " + utf8(fetcher.lastOrigin()) +
+                " could not be listed: " + visibleText(utf8(fetcher.failureText()))};
+  }
+  const QByteArray page = fetcher.takeDocumentSource();
+  ListingResult parsed =
+      parseListing(pageBody(std::string_view(page.constData(), std::size_t(page.size()))), run.mode,
+                   run.cameras, false, std::string());
+  if (!parsed.error.empty()) return {{}, "the listing could not be read: " + shown(parsed.error)};
+  return {std::move(parsed.entries), {}};
+}
+
+// Shows which file the download is at, on one line of a terminal that each report overwrites.
+class ProgressLine {
+public:
+  ProgressLine() : m_enabled(::isatty(STDERR_FILENO) == 1) {}
+  void show(int done, int total, std::string_view name) {
+    if (!m_enabled) return;
+    writeTo(stderr, "\r[" + std::to_string(done) + "/" + std::to_string(total) + "] " +
+                        std::string(name) + "\x1b[K");
+  }
+  void clear() {
+    if (m_enabled) writeTo(stderr, "\r\x1b[K");
+  }
+
+private:
+  bool m_enabled;
+};
+
+int download(QNetworkAccessManager& network, const QString& executable, const QString& settings,
+             const QString& server, const QString& user, const QString& password,
+             const std::string& folderPath, ListingMode mode, const TextList& entries,
+             const std::vector<std::size_t>& selected) {
+  if (selected.empty()) {
+    // Nothing to fetch is no failure: a day without recordings is a quiet day.
+    printLine("0 fetched, 0 failed, of 0 files: none of the chosen cameras and days");
+    return kExitDone;
+  }
+  std::vector<std::string> names;
+  WebCopy copy(&network);
+  copy.ShowDialog = false;
+  const DownloadFolder folder(folderPath);
+  std::vector<std::string_view> chosen;
+  for (const std::size_t i : selected) {
+    chosen.push_back(entries[i]);
+    names.push_back(shown(entries[i]));
+  }
+  queueCardDownload(copy, {utf8(server), user, password, folder.name(), mode, executable, settings},
+                    chosen);
+  if (!folder.error().empty()) {
+    for (const std::string& name : names)
+      printLine("failed " + name + ": " + folder.error());
+    printLine(summaryLine(0, names.size(), 0, names.size(), folder.shown()));
+    return kExitSomeFailed;
+  }
+
+  ProgressLine progress;
+  std::size_t fetched = 0;
+  std::size_t failed = 0;
+  std::size_t there = 0;
+  int stoppedBy = 0;
+  QEventLoop wait;
+  // Each file's line as soon as it ends: what a run that is stopped has done stays told.
+  QObject::connect(&copy, &WebCopy::OnFileDone, &wait, [&](int id, int idx) {
+    const WebCopyItemEnd end = copy.lastItemEnd(id);
+    const std::string& name = names[std::size_t(idx)];
+    progress.clear();
+    if (!end.reason.isEmpty()) {
+      ++failed;
+      printLine("failed " + name + ": " + folder.told(end.reason));
+    } else if (end.alreadyThere) {
+      ++there;
+      printLine("already there " + name);
+    } else {
+      ++fetched;
+      printLine("fetched " + name);
+    }
+    const std::size_t next = std::size_t(idx) + 1;
+    if (next < names.size()) progress.show(int(next) + 1, int(names.size()), names[next]);
+  });
+  QObject::connect(&copy, &WebCopy::OnCopyDone, &wait, [&] { wait.quit(); });
+  progress.show(1, int(names.size()), names.front());
+  const int id = copy.ThreadExecute();
+  {
+    const StopSignals stop([&](int number) {
+      if (stoppedBy == 0) stoppedBy = number;
+      copy.cancelCopy(id);
+    });
+    wait.exec();
+  }
+  progress.clear();
+
+  const std::string counts = summaryLine(fetched, failed, there, names.size(), folder.shown());
+  if (stoppedBy != 0) {
+    // As a process ended by that signal is told: 128 + its number.
+    printLine("stopped by signal " + std::to_string(stoppedBy) + ": " + counts);
+    return 128 + stoppedBy;
+  }
+  printLine(counts);
+  return failed == 0 ? kExitDone : kExitSomeFailed;
+}
+
+} // namespace
+
+int runCommandLine(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("SDCardBrowser"));
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const ParsedCommand parsed = parseCommandLine(args, toDay(QDate::currentDate()));
+  if (!parsed.error.empty()) return refuse(parsed.error + "\nTry 'SDCardBrowser --help'.");
+  const CommandOptions& options = parsed.options;
+  if (options.mode == CommandMode::Help) {
+    writeTo(stdout, commandUsage("SDCardBrowser"));
+    return kExitDone;
+  }
+
+  const QString executable = QCoreApplication::applicationFilePath();
+  // Paths from the command line are read as the bytes they are (argv, not Qt's arguments).
+  const std::filesystem::path settingsPath = options.settingsFile
+                                                 ? std::filesystem::path(*options.settingsFile)
+                                                 : settingsPathFor(localPath(executable));
+  const FileReadResult file = readWholeFile(settingsPath);
+  // Without a file there is no server to ask: the built-in address is nobody's box.
+  if (!file.error.empty() || !file.exists)
+    return refuse(settingsFileError(file, settingsPath, options.settingsFile.has_value()));
+  // For the downloader, which keeps files off it; Qt's nearest name where the bytes have none.
+  const QString settings = QFileInfo(qtName(settingsPath.string())).absoluteFilePath();
+  const RunSettings run = runSettings(file.bytes, options);
+  const QString server = decodeValue(run.url);
+  const QString user = decodeValue(run.user);
+  const QString password = decodeValue(run.password);
+  // As in the window, a file without a download folder means the program's own folder.
+  const std::string folder =
+      run.directory ? (options.into ? *run.directory
+                                    : QFile::encodeName(decodeValue(*run.directory)).toStdString())
+                    : QFile::encodeName(QFileInfo(executable).absolutePath() + QLatin1Char('/'))
+                          .toStdString();
+
+  QNetworkAccessManager network;
+  const Listing listing = listCard(network, server, user, password, run);
+  if (!listing.error.empty()) return refuse(listing.error);
+  const std::vector<std::size_t> selected =
+      selectEntries(listing.entries, run.mode, options.from, options.to);
+
+  if (options.mode == CommandMode::List) {
+    for (const std::size_t i : selected)
+      printLine(shown(listing.entries[i]));
+    return kExitDone;
+  }
+  return download(network, executable, settings, server, user, password, folder, run.mode,
+                  listing.entries, selected);
+}
+
+} // namespace sdcb

@@ -1,0 +1,172 @@
+#include "core/cli/command_options.h"
+
+#include "core/settings/date_text.h"
+
+#include <algorithm>
+
+namespace sdcb {
+namespace {
+
+using namespace std::chrono;
+
+const char* modeFlag(CommandMode mode) {
+  return mode == CommandMode::Download ? "--download" : "--list";
+}
+
+bool isOptionNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+// An argument that is none of ours, told without its text: a mistyped command line may hold a
+// password ("--password=…", an address with a login), and cron mails and the journal keep what
+// we print. Only an option's name is repeated, and only when it cannot be more than a name.
+std::string notOurs(const std::string& arg, std::size_t index) {
+  const std::string position = " (argument " + std::to_string(index + 1) + ")";
+  if (arg.size() < 2 || arg[0] != '-') return "unexpected argument" + position;
+  const std::string name = arg.substr(0, arg.find('='));
+  if (std::all_of(name.begin(), name.end(), isOptionNameCharacter))
+    return "unknown option: " + name;
+  return "unknown option" + position;
+}
+
+} // namespace
+
+bool wantsCommandLine(const std::vector<std::string>& args) {
+  return std::any_of(args.begin(), args.end(),
+                     [](const std::string& arg) { return arg.starts_with("--") || arg == "-h"; });
+}
+
+std::optional<year_month_day> parseDateWord(std::string_view word, year_month_day today) {
+  if (word == "today") return today;
+  if (word == "yesterday") return year_month_day{sys_days{today} - days{1}};
+  // The hyphenated form is the same date with the program's own separator; mixed separators are
+  // no date.
+  if (word.find('-') == std::string_view::npos) return parseDateText(word);
+  if (word.find(kDateSeparator) != std::string_view::npos) return std::nullopt;
+  std::string text(word);
+  std::replace(text.begin(), text.end(), '-', kDateSeparator);
+  return parseDateText(text);
+}
+
+std::optional<std::array<bool, 4>> parseCameraList(std::string_view text) {
+  std::array<bool, 4> cameras{};
+  while (true) {
+    const std::size_t comma = text.find(',');
+    const std::string_view item = text.substr(0, comma);
+    if (item.size() != 1 || item[0] < '0' || item[0] > '3') return std::nullopt;
+    cameras[std::size_t(item[0] - '0')] = true;
+    if (comma == std::string_view::npos) return cameras;
+    text.remove_prefix(comma + 1);
+  }
+}
+
+ParsedCommand parseCommandLine(const std::vector<std::string>& args, year_month_day today) {
+  ParsedCommand parsed;
+  CommandOptions& o = parsed.options;
+  if (std::find(args.begin(), args.end(), "--help") != args.end() ||
+      std::find(args.begin(), args.end(), "-h") != args.end()) {
+    o.mode = CommandMode::Help;
+    return parsed;
+  }
+  const auto fail = [&parsed](std::string error) {
+    parsed.error = std::move(error);
+    return parsed;
+  };
+  bool recordings = false;
+  bool snapshots = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::optional<std::string> value;
+    if (const std::size_t equals = name.find('='); name.starts_with("--") && equals != name.npos) {
+      value = name.substr(equals + 1);
+      name.resize(equals);
+    }
+    const auto takeValue = [&]() -> bool {
+      if (value) return true;
+      if (i + 1 >= args.size()) return false;
+      value = args[++i];
+      return true;
+    };
+    const auto noValue = [&] { return !value.has_value(); };
+
+    if (name == "--download" || name == "--list") {
+      const CommandMode mode = name == "--download" ? CommandMode::Download : CommandMode::List;
+      if (!noValue()) return fail(name + " takes no value");
+      if (o.mode != CommandMode::Window && o.mode != mode)
+        return fail("--download and --list exclude each other");
+      o.mode = mode;
+    } else if (name == "--snapshots" || name == "--recordings") {
+      if (!noValue()) return fail(name + " takes no value");
+      (name == "--snapshots" ? snapshots : recordings) = true;
+    } else if (name == "--from" || name == "--to") {
+      if (!takeValue()) return fail(name + " needs a DATE");
+      const auto date = parseDateWord(*value, today);
+      if (!date)
+        return fail("invalid DATE for " + name +
+                    " (a day that exists as yyyy-MM-dd or yyyy_MM_dd, or today or yesterday)");
+      (name == "--from" ? o.from : o.to) = date;
+    } else if (name == "--cameras") {
+      if (!takeValue()) return fail("--cameras needs a list such as 0,1,3");
+      o.cameras = parseCameraList(*value);
+      if (!o.cameras)
+        return fail("invalid camera list for --cameras (digits 0..3 with commas, as 0,1,3)");
+    } else if (name == "--into" || name == "--settings") {
+      if (!takeValue() || value->empty()) return fail(name + " needs a path");
+      (name == "--into" ? o.into : o.settingsFile) = *value;
+    } else {
+      return fail(notOurs(args[i], i));
+    }
+  }
+  if (o.mode == CommandMode::Window) return fail("say what to do: --download, --list or --help");
+  if (recordings && snapshots) return fail("--recordings and --snapshots exclude each other");
+  if (snapshots) o.listingMode = ListingMode::Jpg;
+  if (recordings) o.listingMode = ListingMode::Avi;
+  if (o.from && o.to && *o.to < *o.from) return fail("--from is after --to");
+  if (o.into && o.mode != CommandMode::Download)
+    return fail(std::string("--into belongs to --download, not to ") + modeFlag(o.mode));
+  return parsed;
+}
+
+std::string commandUsage(std::string_view program) {
+  const std::string p(program);
+  return "Usage:\n"
+         "  " +
+         p +
+         "                 the window\n"
+         "  " +
+         p +
+         " --download [--from DATE] [--to DATE] [--snapshots] [--cameras 0,1,3]\n"
+         "                 [--into DIR] [--settings FILE]\n"
+         "  " +
+         p +
+         " --list [--from DATE] [--to DATE] [--snapshots] [--cameras 0,1,3]\n"
+         "                 [--settings FILE]\n"
+         "  " +
+         p +
+         " --help\n"
+         "\n"
+         "--download fetches the card's files into the download folder, without a window or a\n"
+         "display; --list prints them and fetches nothing.\n"
+         "\n"
+         "  --from DATE, --to DATE  only files of these days, both included; without them every\n"
+         "                          listed file. DATE: yyyy-MM-dd, yyyy_MM_dd, today, yesterday\n"
+         "  --snapshots             snapshots (JPG) instead of recordings (AVI)\n"
+         "  --recordings            recordings (AVI), whatever mode the settings file holds\n"
+         "  --cameras 0,1,3         these cameras only\n"
+         "  --into DIR              download into DIR\n"
+         "  --settings FILE         read FILE instead of the settings file beside the program\n"
+         "\n"
+         "Server, login, download folder, cameras and mode come from the settings file; the\n"
+         "options override them for this run only, and the file is never written.\n"
+         "\n"
+         "A file already in the folder with the length the server announces is not fetched\n"
+         "again. A transfer that is cut or stalls is tried again after 1 s and after 4 s, from\n"
+         "where it stopped when the server can. A file appears only whole, under its name.\n"
+         "\n"
+         "Exit status: 0 every selected file was fetched or already there; 1 some files failed,\n"
+         "the others are complete; 2 a usage error, an unreadable settings file or a listing\n"
+         "that failed; 128 + N stopped by signal N (TERM, INT, HUP): the files told as fetched\n"
+         "are complete, and the file under way leaves nothing behind.\n";
+}
+
+} // namespace sdcb

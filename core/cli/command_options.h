@@ -1,0 +1,58 @@
+#pragma once
+// The command line of the unattended modes: --download, --list and --help.
+#include "core/listing/listing_parser.h"
+
+#include <array>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sdcb {
+
+enum class CommandMode { Window, Download, List, Help };
+
+struct CommandOptions {
+  CommandMode mode = CommandMode::Window;
+  // The date range, both days included; a missing end is open.
+  std::optional<std::chrono::year_month_day> from;
+  std::optional<std::chrono::year_month_day> to;
+  // Each of these, when given, overrides the settings file for this run.
+  std::optional<ListingMode> listingMode;
+  std::optional<std::array<bool, 4>> cameras;
+  std::optional<std::string> into;
+  // The settings file to read instead of the one beside the executable.
+  std::optional<std::string> settingsFile;
+};
+
+struct ParsedCommand {
+  CommandOptions options;
+  std::string error; // empty when the command line is valid
+};
+
+// True when the arguments ask for a command-line mode rather than the window: any argument that
+// starts with "--", and "-h". The window takes no arguments of its own; Qt's own start-up options
+// are written with one dash.
+bool wantsCommandLine(const std::vector<std::string>& args);
+
+// The arguments after the program's name. Exactly one of --download, --list and --help; options
+// take their value as the next argument or after "=" ("--from=today"). DATE words are read
+// relative to today. --help wins over everything else, so that it always answers. An error
+// names an option by its name at most and never repeats a value or an argument that is none of
+// ours: any of them may be a password typed in the wrong place.
+ParsedCommand parseCommandLine(const std::vector<std::string>& args,
+                               std::chrono::year_month_day today);
+
+// A DATE word: yyyy-MM-dd or yyyy_MM_dd (month and day with one or two digits, one kind of
+// separator), "today" or "yesterday"; nullopt for anything else or a day that does not exist.
+std::optional<std::chrono::year_month_day> parseDateWord(std::string_view word,
+                                                         std::chrono::year_month_day today);
+
+// "0,1,3": the cameras named, each a digit 0..3, at least one; nullopt for anything else.
+std::optional<std::array<bool, 4>> parseCameraList(std::string_view text);
+
+// What --help prints.
+std::string commandUsage(std::string_view program);
+
+} // namespace sdcb

@@ -1,0 +1,110 @@
+#pragma once
+// The page fetcher: fetches one page at a time and reports its progress, then hands back the
+// page's source as the server sent it. No widget, so that it runs without a display too; the
+// window's hidden browser (platform/web_browser) is a thin widget over it.
+#include "net/stall_timeout.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <optional>
+#include <utility>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace sdcb {
+
+class PageFetcher : public QObject {
+  Q_OBJECT
+public:
+  // The progress scale: reports run below this during a load and end with (kProgressMax,
+  // kProgressMax) once the page is complete or has failed.
+  static constexpr int kProgressMax = 1000;
+  static constexpr qint64 kDefaultMaxPageBytes = 64 * 1024 * 1024;
+  static constexpr int kDefaultDeadlineMs = 10 * 60'000;
+
+  explicit PageFetcher(QNetworkAccessManager* network, QObject* parent = nullptr);
+  // An unfinished fetch is abandoned without further reports.
+  ~PageFetcher() override;
+
+  // The user name and password sent as HTTP Basic authorization, as they are typed: they never
+  // travel inside an address, so that a password may hold "@", ":" or "/".
+  struct Login {
+    QString user;
+    QString password;
+  };
+
+  // Sends one GET to url, with the login when there is one. The login goes to the scheme, host
+  // and port of url and nowhere else: no redirect is followed (a 3xx reply fails, naming where it
+  // pointed), and a 401 challenge is never answered. Only http and https are fetched, and no
+  // address with a login of its own in it. A fetch still running is abandoned: it reports
+  // nothing more.
+  void Navigate(const QString& url, const std::optional<Login>& login = std::nullopt);
+
+  // Valid after the completion report: the reply body (for a refused HTTP status, the server's
+  // error page; empty when the fetch failed without a complete reply).
+  const QByteArray& documentSource() const { return m_source; }
+  // Hands the page over without copying it; documentSource() is empty afterwards.
+  QByteArray takeDocumentSource() { return std::exchange(m_source, QByteArray()); }
+  bool failed() const { return m_failed; }
+  // Why the fetch failed: the HTTP status with its reason ("401 Unauthorized"), a redirect, a
+  // time-out, a page too large, or the network's own words (refused, host not found, closed
+  // early). Plain text that may quote the server; never the login.
+  QString errorText() const { return m_errorText; }
+  // errorText for the user: a refused login says to check the user name and password.
+  QString failureText() const;
+  // Counts the calls of Navigate (1 for the first).
+  int navigationId() const { return m_navigationId; }
+  // The address of the latest Navigate.
+  QString lastAddress() const { return m_lastAddress; }
+  // Scheme, host and port of the latest Navigate: what error texts may name of it.
+  QString lastOrigin() const;
+  bool isLoading() const;
+
+  // A page larger than this fails instead of filling memory.
+  void setMaxPageBytes(qint64 bytes) { m_maxPageBytes = bytes; }
+  qint64 maxPageBytes() const { return m_maxPageBytes; }
+  // A fetch that receives nothing for this long fails as a time-out; 0 or less: never.
+  void setStallTimeoutMs(int ms) { m_stallTimeoutMs = ms; }
+  int stallTimeoutMs() const { return m_stallTimeoutMs; }
+  // A fetch that has not completed this long after Navigate fails, however slowly data still
+  // trickles in; 0 or less: never.
+  void setDeadlineMs(int ms) { m_deadlineMs = ms; }
+  int deadlineMs() const { return m_deadlineMs; }
+
+signals:
+  void ProgressChange(int Progress, int ProgressMax);
+
+private:
+  void abandon();
+  void onMetaData();
+  void onReadyRead();
+  void onProgress(qint64 received, qint64 total);
+  void onFinished();
+  void onStalled();
+  void onDeadline();
+  void failTooLarge();
+  // Sets the outcome (an empty error: success) and sends the completion report.
+  void finish(const QString& error);
+  bool exceedsLimit(qint64 bytes) const { return m_maxPageBytes > 0 && bytes > m_maxPageBytes; }
+
+  QNetworkAccessManager* m_network;
+  QPointer<QNetworkReply> m_reply;
+  QTimer m_stallTimer;
+  QTimer m_deadlineTimer;
+  QByteArray m_source;
+  bool m_failed = false;
+  QString m_errorText;
+  int m_navigationId = 0;
+  QString m_lastAddress;
+  int m_lastProgress = -1;
+  qint64 m_maxPageBytes = kDefaultMaxPageBytes;
+  int m_stallTimeoutMs = kDefaultStallTimeoutMs;
+  int m_deadlineMs = kDefaultDeadlineMs;
+};
+
+} // namespace sdcb

@@ -1,0 +1,32 @@
+#pragma once
+// A download of card entries, as the window's Download and the command line both start it.
+#include "core/listing/listing_parser.h"
+#include "platform/web_copy.h"
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sdcb {
+
+struct CardDownload {
+  std::string address; // the server address as typed
+  QString user;
+  QString password;
+  QString folder;
+  ListingMode mode = ListingMode::Avi;
+  // The program and its settings file: no download may replace the program's own files.
+  QString executable;
+  QString settings;
+};
+
+// Sets the downloader as every download of card files wants it and queues one item per entry:
+// the entry's bytes asked for as the server listed them, only card files of the mode, never the
+// program's own files, and a file already there not fetched again, so that a second run fetches
+// only what is missing or incomplete.
+void queueCardDownload(WebCopy& copy, const CardDownload& download,
+                       const std::vector<std::string_view>& entries);
+
+} // namespace sdcb

@@ -1,0 +1,226 @@
+#include "core/cli/command_options.h"
+
+#include "support/named_cases.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace sdcb {
+namespace {
+
+using namespace std::chrono;
+using Args = std::vector<std::string>;
+
+constexpr year_month_day ymd(int y, unsigned m, unsigned d) {
+  return year_month_day{year{y}, month{m}, day{d}};
+}
+
+struct DateWordCase {
+  const char* name;
+  const char* word;
+  year_month_day today;
+  std::optional<year_month_day> expected;
+};
+
+class DateWord : public testing::TestWithParam<DateWordCase> {};
+
+TEST_P(DateWord, IsReadRelativeToToday) {
+  const DateWordCase& c = GetParam();
+  EXPECT_EQ(parseDateWord(c.word, c.today), c.expected);
+}
+
+const DateWordCase dateWordCases[] = {
+    {"Hyphenated", "2024-03-05", ymd(2030, 1, 1), ymd(2024, 3, 5)},
+    {"Underscored", "2024_03_05", ymd(2030, 1, 1), ymd(2024, 3, 5)},
+    {"ShortMonthAndDay", "2024-3-5", ymd(2030, 1, 1), ymd(2024, 3, 5)},
+    {"Today", "today", ymd(2024, 3, 1), ymd(2024, 3, 1)},
+    {"YesterdayInTheMonth", "yesterday", ymd(2024, 3, 15), ymd(2024, 3, 14)},
+    {"YesterdayAcrossALeapDay", "yesterday", ymd(2024, 3, 1), ymd(2024, 2, 29)},
+    {"YesterdayAcrossTheYear", "yesterday", ymd(2025, 1, 1), ymd(2024, 12, 31)},
+    {"NoSuchDay", "2023-02-29", ymd(2030, 1, 1), std::nullopt},
+    {"MixedSeparators", "2024-03_05", ymd(2030, 1, 1), std::nullopt},
+    {"Slashes", "2024/03/05", ymd(2030, 1, 1), std::nullopt},
+    {"DayFirst", "05-03-2024", ymd(2030, 1, 1), std::nullopt},
+    {"WordInCapitals", "Yesterday", ymd(2030, 1, 1), std::nullopt},
+    {"OtherWord", "tomorrow", ymd(2030, 1, 1), std::nullopt},
+    {"Empty", "", ymd(2030, 1, 1), std::nullopt},
+    {"TrailingText", "2024-03-05x", ymd(2030, 1, 1), std::nullopt},
+};
+SDCB_NAMED_CASES(DateWord, dateWordCases);
+
+struct CameraCase {
+  const char* name;
+  const char* text;
+  std::optional<std::array<bool, 4>> expected;
+};
+
+class CameraList : public testing::TestWithParam<CameraCase> {};
+
+TEST_P(CameraList, NamesDigitsZeroToThree) {
+  EXPECT_EQ(parseCameraList(GetParam().text), GetParam().expected);
+}
+
+const CameraCase cameraCases[] = {
+    {"One", "2", std::array{false, false, true, false}},
+    {"Several", "0,1,3", std::array{true, true, false, true}},
+    {"AnyOrderAndRepeats", "3,0,3", std::array{true, false, false, true}},
+    {"CameraFour", "0,4", std::nullopt},
+    {"Empty", "", std::nullopt},
+    {"TrailingComma", "0,1,", std::nullopt},
+    {"Blanks", "0, 1", std::nullopt},
+    {"TwoDigits", "01", std::nullopt},
+};
+SDCB_NAMED_CASES(CameraList, cameraCases);
+
+TEST(WantsCommandLine, OnlyWhenAnArgumentIsAnOptionOfOurs) {
+  EXPECT_FALSE(wantsCommandLine({}));
+  // Qt's own start-up options have one dash; they still open the window.
+  EXPECT_FALSE(wantsCommandLine({"-platform", "offscreen"}));
+  EXPECT_TRUE(wantsCommandLine({"--download"}));
+  EXPECT_TRUE(wantsCommandLine({"-h"}));
+  EXPECT_TRUE(wantsCommandLine({"--bogus"}));
+}
+
+struct CommandCase {
+  const char* name;
+  Args args = {};
+  // Empty: the command line is valid, and the fields below say what it gives; else a part of
+  // the error text.
+  std::string error = {};
+  CommandMode mode = CommandMode::Download;
+  std::optional<year_month_day> from = std::nullopt;
+  std::optional<year_month_day> to = std::nullopt;
+  std::optional<ListingMode> listingMode = std::nullopt;
+  std::optional<std::array<bool, 4>> cameras = std::nullopt;
+  std::optional<std::string> into = std::nullopt;
+  std::optional<std::string> settingsFile = std::nullopt;
+};
+
+class CommandLine : public testing::TestWithParam<CommandCase> {};
+
+constexpr year_month_day kToday = ymd(2024, 6, 10);
+
+TEST_P(CommandLine, IsReadOrRefusedWithAReason) {
+  const CommandCase& c = GetParam();
+  const ParsedCommand parsed = parseCommandLine(c.args, kToday);
+  if (!c.error.empty()) {
+    EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+    return;
+  }
+  ASSERT_EQ(parsed.error, "");
+  const CommandOptions& o = parsed.options;
+  EXPECT_EQ(o.mode, c.mode);
+  EXPECT_EQ(o.from, c.from);
+  EXPECT_EQ(o.to, c.to);
+  EXPECT_EQ(o.listingMode, c.listingMode);
+  EXPECT_EQ(o.cameras, c.cameras);
+  EXPECT_EQ(o.into, c.into);
+  EXPECT_EQ(o.settingsFile, c.settingsFile);
+}
+
+const CommandCase commandCases[] = {
+    {.name = "DownloadAlone", .args = {"--download"}},
+    {.name = "ListAlone", .args = {"--list"}, .mode = CommandMode::List},
+    {.name = "DailyRoutine",
+     .args = {"--download", "--from", "yesterday", "--to", "yesterday"},
+     .from = ymd(2024, 6, 9),
+     .to = ymd(2024, 6, 9)},
+    {.name = "EveryOption",
+     .args = {"--from", "2024-06-01", "--to=2024_06_03", "--snapshots", "--cameras", "0,2",
+              "--into", "/tmp/x", "--settings=/etc/s.ini", "--download"},
+     .from = ymd(2024, 6, 1),
+     .to = ymd(2024, 6, 3),
+     .listingMode = ListingMode::Jpg,
+     .cameras = std::array{true, false, true, false},
+     .into = "/tmp/x",
+     .settingsFile = "/etc/s.ini"},
+    {.name = "RecordingsWhateverTheFileSays",
+     .args = {"--list", "--recordings"},
+     .mode = CommandMode::List,
+     .listingMode = ListingMode::Avi},
+    {.name = "OneOpenEnd",
+     .args = {"--list", "--to", "today"},
+     .mode = CommandMode::List,
+     .to = kToday},
+    {.name = "ModeGivenTwice", .args = {"--list", "--list"}, .mode = CommandMode::List},
+    {.name = "HelpWinsOverAnything", .args = {"--bogus", "--help"}, .mode = CommandMode::Help},
+    {.name = "ShortHelp", .args = {"-h"}, .mode = CommandMode::Help},
+    {.name = "UnknownOption",
+     .args = {"--download", "--bogus"},
+     .error = "unknown option: --bogus"},
+    {.name = "StrayWord",
+     .args = {"--download", "today"},
+     .error = "unexpected argument (argument 2)"},
+    {.name = "SingleDashOption", .args = {"--list", "-v"}, .error = "unknown option: -v"},
+    {.name = "NoMode", .args = {"--from", "today"}, .error = "--download, --list or --help"},
+    {.name = "BothModes", .args = {"--download", "--list"}, .error = "exclude each other"},
+    {.name = "BothKinds",
+     .args = {"--list", "--snapshots", "--recordings"},
+     .error = "exclude each other"},
+    {.name = "MissingDate", .args = {"--download", "--from"}, .error = "--from needs a DATE"},
+    {.name = "BadDate",
+     .args = {"--download", "--to", "2024-13-01"},
+     .error = "invalid DATE for --to (a day that exists"},
+    {.name = "RangeBackwards",
+     .args = {"--download", "--from", "today", "--to", "yesterday"},
+     .error = "--from is after --to"},
+    {.name = "BadCameras", .args = {"--list", "--cameras", "1,5"}, .error = "invalid camera list"},
+    {.name = "EmptyFolder", .args = {"--download", "--into="}, .error = "--into needs a path"},
+    {.name = "FolderWithList", .args = {"--list", "--into", "/tmp"}, .error = "--into belongs"},
+    {.name = "ValueOnAFlag", .args = {"--download=yes"}, .error = "takes no value"},
+    {.name = "MissingSettingsPath",
+     .args = {"--list", "--settings"},
+     .error = "--settings needs a path"},
+};
+SDCB_NAMED_CASES(CommandLine, commandCases);
+
+// A mistyped command line may hold a password: a login in an address given where no argument
+// belongs, an option of some other tool, a password where a DATE or camera list belongs. The
+// error says what is wrong without repeating it.
+struct HostileCase {
+  const char* name;
+  Args args;
+  std::string error; // a part of the error text
+};
+
+class HostileArguments : public testing::TestWithParam<HostileCase> {};
+
+constexpr const char* kSecret = "hunter2";
+
+TEST_P(HostileArguments, AreRefusedWithoutRepeatingTheSecret) {
+  const HostileCase& c = GetParam();
+  const ParsedCommand parsed = parseCommandLine(c.args, kToday);
+  EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+  EXPECT_EQ(parsed.error.find(kSecret), std::string::npos) << parsed.error;
+}
+
+const HostileCase hostileCases[] = {
+    {"AddressWithALogin", {"--list", "http://admin:hunter2@cam"}, "unexpected argument"},
+    {"BarePassword", {"--download", "--from", "today", "hunter2"}, "(argument 4)"},
+    {"PasswordOptionWithValue", {"--list", "--password=hunter2"}, "unknown option: --password"},
+    {"PasswordOptionThenValue", {"--list", "--password", "hunter2"}, "unknown option: --password"},
+    {"ShortOptionWithValue", {"--list", "-p=hunter2"}, "unknown option: -p"},
+    {"OptionNameHoldingALogin", {"--list", "--admin:hunter2@cam"}, "unknown option (argument 2)"},
+    {"OptionNameHoldingAnAddress", {"--list", "--http://hunter2@cam=x"}, "unknown option ("},
+    {"OptionNameWithAnotherSign", {"--list", "--hunter2!"}, "unknown option ("},
+    {"OptionNameWithAControlCharacter", {"--list", "--hunter2\x1b[2J"}, "unknown option ("},
+    {"OptionNameNotUtf8", {"--list", "--hunter2\xff"}, "unknown option ("},
+    {"PasswordAsDate", {"--list", "--from", "hunter2"}, "invalid DATE for --from"},
+    {"AddressAsDate", {"--list", "--to=http://admin:hunter2@cam"}, "invalid DATE for --to"},
+    {"PasswordAsCameras", {"--list", "--cameras", "hunter2"}, "invalid camera list"},
+    {"ValueOnAFlag", {"--snapshots=hunter2", "--list"}, "--snapshots takes no value"},
+    {"ValueOnTheMode", {"--download=hunter2"}, "--download takes no value"},
+};
+SDCB_NAMED_CASES(HostileArguments, hostileCases);
+
+TEST(CommandUsage, NamesEveryOptionAndTheExitStatus) {
+  const std::string usage = commandUsage("SDCardBrowser");
+  for (const char* word : {"--download", "--list", "--help", "--from", "--to", "--snapshots",
+                           "--recordings", "--cameras", "--into", "--settings", "Exit status"})
+    EXPECT_NE(usage.find(word), std::string::npos) << word;
+}
+
+} // namespace
+} // namespace sdcb

@@ -1,0 +1,121 @@
+#include "core/cli/command_run.h"
+
+#include "support/named_cases.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace sdcb {
+namespace {
+
+using namespace std::chrono;
+
+constexpr year_month_day ymd(int y, unsigned m, unsigned d) {
+  return year_month_day{year{y}, month{m}, day{d}};
+}
+
+TEST(RunSettings, AreTheValuesTheWindowWouldShow) {
+  const RunSettings run = runSettings("[IP_Cam]\r\nURL=10.0.0.7:8080\r\nUserName=owner\r\n"
+                                      "Password=p@ss:w/rd\r\nDirectory=/srv/cam\r\nAVIJPG=1\r\n"
+                                      "Cam0=0\r\nCam1=1\r\nCam2=x\r\nCam3=0\r\n",
+                                      {});
+  EXPECT_EQ(run.url, "10.0.0.7:8080");
+  EXPECT_EQ(run.user, "owner");
+  EXPECT_EQ(run.password, "p@ss:w/rd");
+  EXPECT_EQ(run.directory, "/srv/cam");
+  EXPECT_EQ(run.mode, ListingMode::Jpg);
+  // A value that is no number falls back to the key's default, as in the window.
+  EXPECT_EQ(run.cameras, (std::array{false, true, true, false}));
+}
+
+TEST(RunSettings, MissingKeysGiveTheDefaultsAndAMissingFolderIsLeftToTheCaller) {
+  const RunSettings run = runSettings("", {});
+  EXPECT_EQ(run.url, "192.168.0.100");
+  EXPECT_EQ(run.user, "admin");
+  EXPECT_EQ(run.mode, ListingMode::Avi);
+  EXPECT_EQ(run.cameras, (std::array{true, true, true, true}));
+  EXPECT_EQ(run.directory, std::nullopt);
+  // Present but empty is the user's choice, not a missing key.
+  EXPECT_EQ(runSettings("[IP_Cam]\nDirectory=\n", {}).directory, "");
+}
+
+TEST(RunSettings, OptionsOverrideTheFile) {
+  CommandOptions options;
+  options.listingMode = ListingMode::Avi;
+  options.cameras = std::array{false, false, false, true};
+  options.into = "/tmp/today";
+  const RunSettings run =
+      runSettings("[IP_Cam]\nAVIJPG=1\nCam3=0\nDirectory=/srv/cam\nURL=host\n", options);
+  EXPECT_EQ(run.mode, ListingMode::Avi);
+  EXPECT_EQ(run.cameras, (std::array{false, false, false, true}));
+  EXPECT_EQ(run.directory, "/tmp/today");
+  EXPECT_EQ(run.url, "host");
+}
+
+const TextList recordings = {
+    "/mnt/sd/2024_06_07/0/ch0_20240607_101010.avi", // 0
+    "/mnt/sd/2024_06_08/1/ch1_20240608_101010.avi", // 1
+    "/mnt/sd/2024_06_09/0/ch0_20240609_000000.avi", // 2
+    "/mnt/sd/2024_06_09/3/ch3_20240609_235959.avi", // 3
+    "/mnt/sd/nodate.avi",                           // 4
+    "/mnt/sd/2024_06_10/2/ch2_20240610_080000.avi", // 5
+};
+const TextList snapshots = {
+    "/mnt/sd/snapshort/chn1_2024_06_08_101010.jpg", // 0
+    "/mnt/sd/snapshort/chn2_2024_06_09_101010.jpg", // 1
+    "/mnt/sd/snapshort/chn4_2024_06_10_101010.jpg", // 2
+};
+
+struct SelectCase {
+  const char* name;
+  const TextList* entries;
+  ListingMode mode;
+  std::optional<year_month_day> from;
+  std::optional<year_month_day> to;
+  std::vector<std::size_t> expected;
+};
+
+class SelectEntries : public testing::TestWithParam<SelectCase> {};
+
+TEST_P(SelectEntries, TakesTheEntriesOfTheRangeInListOrder) {
+  const SelectCase& c = GetParam();
+  EXPECT_EQ(selectEntries(*c.entries, c.mode, c.from, c.to), c.expected);
+}
+
+const SelectCase selectCases[] = {
+    // Without a range, entries without a date come along too.
+    {"NoRangeTakesEverything",
+     &recordings,
+     ListingMode::Avi,
+     std::nullopt,
+     std::nullopt,
+     {0, 1, 2, 3, 4, 5}},
+    {"OneDayFromMidnightToMidnight",
+     &recordings,
+     ListingMode::Avi,
+     ymd(2024, 6, 9),
+     ymd(2024, 6, 9),
+     {2, 3}},
+    {"BothEndsIncluded",
+     &recordings,
+     ListingMode::Avi,
+     ymd(2024, 6, 8),
+     ymd(2024, 6, 10),
+     {1, 2, 3, 5}},
+    {"OpenEnd", &recordings, ListingMode::Avi, ymd(2024, 6, 9), std::nullopt, {2, 3, 5}},
+    {"OpenStart", &recordings, ListingMode::Avi, std::nullopt, ymd(2024, 6, 8), {0, 1}},
+    {"NoDayOfTheCard", &recordings, ListingMode::Avi, ymd(2024, 7, 1), std::nullopt,
+     std::vector<std::size_t>{}},
+    {"SnapshotsByTheirOwnDate",
+     &snapshots,
+     ListingMode::Jpg,
+     ymd(2024, 6, 9),
+     ymd(2024, 6, 10),
+     {1, 2}},
+};
+SDCB_NAMED_CASES(SelectEntries, selectCases);
+
+} // namespace
+} // namespace sdcb
