@@ -182,10 +182,10 @@ Listing listCard(QNetworkAccessManager& network, const QString& server, const QS
   if (!command.error.empty()) return {{}, "the SD card could not be listed: " + command.error};
   PageFetcher fetcher(&network);
   QEventLoop wait;
-  QObject::connect(&fetcher, &PageFetcher::ProgressChange, &wait, [&wait](int progress, int max) {
+  QObject::connect(&fetcher, &PageFetcher::progressChanged, &wait, [&wait](int progress, int max) {
     if (isCompletion(progress, max)) wait.quit();
   });
-  fetcher.Navigate(QString::fromStdString(command.address), PageFetcher::Login{user, password});
+  fetcher.fetch(QString::fromStdString(command.address), PageFetcher::Login{user, password});
   wait.exec();
   if (fetcher.failed()) {
     return {{},

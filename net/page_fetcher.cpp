@@ -91,7 +91,7 @@ QString PageFetcher::lastOrigin() const {
   return originOf(QUrl(m_lastAddress));
 }
 
-void PageFetcher::Navigate(const QString& url, const std::optional<Login>& login) {
+void PageFetcher::fetch(const QString& url, const std::optional<Login>& login) {
   abandon();
   ++m_navigationId;
   m_source.clear();
@@ -179,7 +179,7 @@ void PageFetcher::onProgress(qint64 received, qint64 total) {
   if (progress == m_lastProgress) return;
   m_lastProgress = progress;
   // A slot may navigate again from here; nothing below may touch the reply.
-  emit ProgressChange(progress, kProgressMax);
+  emit progressChanged(progress, kProgressMax);
 }
 
 void PageFetcher::onFinished() {
@@ -248,7 +248,7 @@ void PageFetcher::finish(const QString& error) {
   m_failed = !error.isEmpty();
   m_errorText = error;
   m_lastProgress = kProgressMax;
-  emit ProgressChange(kProgressMax, kProgressMax);
+  emit progressChanged(kProgressMax, kProgressMax);
 }
 
 } // namespace sdcb

@@ -43,7 +43,7 @@ public:
   // pointed), and a 401 challenge is never answered. Only http and https are fetched, and no
   // address with a login of its own in it. A fetch still running is abandoned: it reports
   // nothing more.
-  void Navigate(const QString& url, const std::optional<Login>& login = std::nullopt);
+  void fetch(const QString& url, const std::optional<Login>& login = std::nullopt);
 
   // Valid after the completion report: the reply body (for a refused HTTP status, the server's
   // error page; empty when the fetch failed without a complete reply).
@@ -57,11 +57,11 @@ public:
   QString errorText() const { return m_errorText; }
   // errorText for the user: a refused login says to check the user name and password.
   QString failureText() const;
-  // Counts the calls of Navigate (1 for the first).
+  // Counts the calls of fetch (1 for the first).
   int navigationId() const { return m_navigationId; }
-  // The address of the latest Navigate.
+  // The address of the latest fetch.
   QString lastAddress() const { return m_lastAddress; }
-  // Scheme, host and port of the latest Navigate: what error texts may name of it.
+  // Scheme, host and port of the latest fetch: what error texts may name of it.
   QString lastOrigin() const;
   bool isLoading() const;
 
@@ -71,13 +71,13 @@ public:
   // A fetch that receives nothing for this long fails as a time-out; 0 or less: never.
   void setStallTimeoutMs(int ms) { m_stallTimeoutMs = ms; }
   int stallTimeoutMs() const { return m_stallTimeoutMs; }
-  // A fetch that has not completed this long after Navigate fails, however slowly data still
+  // A fetch that has not completed this long after fetch fails, however slowly data still
   // trickles in; 0 or less: never.
   void setDeadlineMs(int ms) { m_deadlineMs = ms; }
   int deadlineMs() const { return m_deadlineMs; }
 
 signals:
-  void ProgressChange(int Progress, int ProgressMax);
+  void progressChanged(int progress, int progressMax);
 
 private:
   void abandon();

@@ -23,7 +23,7 @@ public:
   // See PageFetcher for what each of these does.
   using Login = PageFetcher::Login;
   void Navigate(const QString& url, const std::optional<Login>& login = std::nullopt) {
-    m_fetcher.Navigate(url, login);
+    m_fetcher.fetch(url, login);
   }
   const QByteArray& documentSource() const { return m_fetcher.documentSource(); }
   QByteArray takeDocumentSource() { return m_fetcher.takeDocumentSource(); }
