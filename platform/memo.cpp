@@ -44,7 +44,7 @@ void Memo::showText(const QString& text) {
 }
 
 void Memo::showEvent(QShowEvent* event) {
-  if (m_documentStale) fillDocument();
+  if (m_documentStale && !m_showsText) fillDocument();
   QPlainTextEdit::showEvent(event);
 }
 

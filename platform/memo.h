@@ -39,7 +39,6 @@ public:
   // else Latin-1, invisible characters written out, at most kMaxShownBytes of the page and a
   // last line that says how much is not shown.
   static QString shownText(std::string_view body);
-  bool showsText() const { return m_showsText; }
 
 protected:
   void showEvent(QShowEvent* event) override;

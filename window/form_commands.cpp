@@ -4,7 +4,6 @@
 
 #include "core/listing/page_lines.h"
 #include "core/server/request_url.h"
-#include "core/transfer/name_encoding.h"
 #include "platform/edit_box.h"
 #include "platform/memo.h"
 #include "platform/picture_view.h"

@@ -1,5 +1,7 @@
 #include "platform/memo.h"
 
+#include "core/listing/page_lines.h"
+
 #include <QTest>
 #include <QTextBlock>
 #include <gtest/gtest.h>
@@ -94,6 +96,41 @@ TEST_F(MemoTest, ShownTextReplacesTheViewButNotThePage) {
   m_memo->show();
   EXPECT_EQ(m_memo->toPlainText(), QStringLiteral("<b>info</b>\nline 2"));
   EXPECT_EQ(m_memo->pageBody(), "kept");
+}
+
+TEST_F(MemoTest, ShownTextStaysOverANewPageUntilTheMemoIsHidden) {
+  m_memo->show();
+  m_memo->showText(QStringLiteral("system.model=GXV3504"));
+  m_memo->setPage(page({"file.name=/mnt/sd/a.avi"}));
+  m_memo->clearPage();
+  m_memo->setPage(page({"file.name=/mnt/sd/b.avi"}));
+  EXPECT_EQ(m_memo->toPlainText(), QStringLiteral("system.model=GXV3504"));
+  EXPECT_EQ(m_memo->pageBody(), "file.name=/mnt/sd/b.avi");
+  // A hidden window is no hidden memo: the text is still there when the window comes back.
+  m_host.hide();
+  m_host.show();
+  EXPECT_EQ(m_memo->toPlainText(), QStringLiteral("system.model=GXV3504"));
+  m_memo->hide();
+  m_memo->show();
+  EXPECT_EQ(m_memo->toPlainText(), QStringLiteral("file.name=/mnt/sd/b.avi"));
+}
+
+TEST_F(MemoTest, AHugePageShowsItsStartCutLikeTheListingAndSaysHowMuchIsLeftOut) {
+  const std::string longLine(10'000, 'x');
+  std::vector<std::string> lines(2'000, std::string(3'000, 'y'));
+  lines.insert(lines.begin(), longLine);
+  const QString text = Memo::shownText(pageBody(page(lines).toStdString()));
+  const QStringList shown = text.split('\n');
+  EXPECT_EQ(shown.first(), QString(4096, 'x')) << "a line is cut as the listing cuts it";
+  EXPECT_LE(text.size(), qsizetype(Memo::kMaxShownBytes) + 100);
+  EXPECT_TRUE(shown.last().startsWith('[')) << shown.last().toStdString();
+  EXPECT_TRUE(shown.last().endsWith(" more bytes of the page are not shown]"));
+  // What is shown and what is left out add up to the page.
+  const qsizetype omitted = shown.last().mid(1).section(' ', 0, 0).toLongLong();
+  qsizetype kept = 0;
+  for (qsizetype i = 0; i + 1 < shown.size(); ++i)
+    kept += shown[i].size() + 2; // each line with its CR LF
+  EXPECT_EQ(kept + omitted, qsizetype(10'000 + 2'000 * (3'000 + 2))) << kept << " " << omitted;
 }
 
 } // namespace
