@@ -1,7 +1,7 @@
 #include "cli/command_line.h"
 #include "core/cli/command_options.h"
 #include "core/settings/app_info.h"
-#include "platform/stop_signals.h"
+#include "net/stop_signals.h"
 #include "window/WEB_Unit.h"
 
 #include <QApplication>

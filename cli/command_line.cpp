@@ -11,12 +11,12 @@
 #include "core/settings/program_files.h"
 #include "core/transfer/name_encoding.h"
 #include "core/transfer/target_name.h"
+#include "net/card_copy.h"
+#include "net/day_convert.h"
+#include "net/downloader.h"
 #include "net/page_fetcher.h"
 #include "net/path_names.h"
-#include "platform/card_download.h"
-#include "platform/day_convert.h"
-#include "platform/stop_signals.h"
-#include "platform/web_copy.h"
+#include "net/stop_signals.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -227,16 +227,12 @@ int download(QNetworkAccessManager& network, const QString& executable, const QS
     return kExitDone;
   }
   std::vector<std::string> names;
-  WebCopy copy(&network);
-  copy.ShowDialog = false;
   const DownloadFolder folder(folderPath);
   std::vector<std::string_view> chosen;
   for (const std::size_t i : selected) {
     chosen.push_back(entries[i]);
     names.push_back(shown(entries[i]));
   }
-  queueCardDownload(copy, {utf8(server), user, password, folder.name(), mode, executable, settings},
-                    chosen);
   if (!folder.error().empty()) {
     for (const std::string& name : names)
       printLine("failed " + name + ": " + folder.error());
@@ -244,6 +240,12 @@ int download(QNetworkAccessManager& network, const QString& executable, const QS
     return kExitSomeFailed;
   }
 
+  CardCopy card =
+      cardCopy({utf8(server), user, password, folder.name(), mode, executable, settings}, chosen);
+  card.settings.reportProgress = false;
+  Downloader downloader(&network);
+  CopyRun* const copy =
+      downloader.copy(1, std::move(card.items), std::move(card.settings), &downloader);
   ProgressLine progress;
   std::size_t fetched = 0;
   std::size_t failed = 0;
@@ -251,8 +253,8 @@ int download(QNetworkAccessManager& network, const QString& executable, const QS
   int stoppedBy = 0;
   QEventLoop wait;
   // Each file's line as soon as it ends: what a run that is stopped has done stays told.
-  QObject::connect(&copy, &WebCopy::OnFileDone, &wait, [&](int id, int idx) {
-    const WebCopyItemEnd end = copy.lastItemEnd(id);
+  QObject::connect(copy, &CopyRun::itemEnded, &wait, [&](int idx) {
+    const ItemEnd& end = copy->lastItemEnd();
     const std::string& name = names[std::size_t(idx)];
     progress.clear();
     if (!end.reason.isEmpty()) {
@@ -268,14 +270,14 @@ int download(QNetworkAccessManager& network, const QString& executable, const QS
     const std::size_t next = std::size_t(idx) + 1;
     if (next < names.size()) progress.show(int(next) + 1, int(names.size()), names[next]);
   });
-  QObject::connect(&copy, &WebCopy::OnCopyDone, &wait, [&] { wait.quit(); });
+  QObject::connect(copy, &CopyRun::finished, &wait, &QEventLoop::quit);
   progress.show(1, int(names.size()), names.front());
-  const int id = copy.ThreadExecute();
   {
     const StopSignals stop([&](int number) {
       if (stoppedBy == 0) stoppedBy = number;
-      copy.cancelCopy(id);
+      copy->cancel();
     });
+    copy->start();
     wait.exec();
   }
   progress.clear();

@@ -90,7 +90,7 @@ QString httpReason(const QNetworkReply& reply, int status) {
 
 } // namespace
 
-CopyTransfer::CopyTransfer(QList<WebCopyItem> items, CopySettings settings,
+CopyTransfer::CopyTransfer(QList<CopyItem> items, CopySettings settings,
                            std::shared_ptr<std::atomic<bool>> stopFlag)
     : m_items(std::move(items)), m_settings(std::move(settings)), m_stopFlag(std::move(stopFlag)),
       m_tick(new QTimer(this)), m_retry(new QTimer(this)) {
@@ -101,7 +101,7 @@ CopyTransfer::CopyTransfer(QList<WebCopyItem> items, CopySettings settings,
   // The tick looks for a stall and reports progress when data has gone quiet.
   const int stall = m_settings.stallTimeoutMs;
   int tick = stall > 0 ? std::clamp(stall / 4, 10, kTickMs) : kTickMs;
-  if (m_settings.showDialog) tick = std::min<int>(tick, kReportMs);
+  if (m_settings.reportProgress) tick = std::min<int>(tick, kReportMs);
   m_tick->setInterval(tick);
   connect(m_tick, &QTimer::timeout, this, &CopyTransfer::onTick);
   m_retry->setSingleShot(true);
@@ -182,7 +182,7 @@ void CopyTransfer::startItem() {
   }
   if (worthAProbe(m_index, m_fileName)) {
     m_probing = true;
-    m_reply = m_network->head(makeRequest(m_url, m_items.at(m_index).URL, m_settings));
+    m_reply = m_network->head(makeRequest(m_url, m_items.at(m_index).url, m_settings));
     connect(m_reply, &QNetworkReply::finished, this, &CopyTransfer::onProbed);
     return;
   }
@@ -232,23 +232,23 @@ void CopyTransfer::fetchAfterProbe() {
 }
 
 QString CopyTransfer::shownNameOf(int index) const {
-  return QString::fromStdString(visibleText(nameInAddress(m_items.at(index).URL.toStdString())));
+  return QString::fromStdString(visibleText(nameInAddress(m_items.at(index).url.toStdString())));
 }
 
 QString CopyTransfer::checkItem(int index, QString* fileName, QUrl* url) const {
-  const WebCopyItem& item = m_items.at(index);
-  const std::string address = item.URL.toStdString();
+  const CopyItem& item = m_items.at(index);
+  const std::string address = item.url.toStdString();
   // The server chooses the names: only card files go into the folder, and never over one of the
   // program's own files.
-  const TargetName target = targetName(address, item.TargetFilename.toStdString(),
-                                       m_settings.requiredExtension.toStdString());
+  const TargetName target =
+      targetName(address, item.fileName.toStdString(), m_settings.requiredExtension.toStdString());
   *fileName = target.error.empty() ? QString::fromStdString(target.name) : shownNameOf(index);
-  if (!target.error.empty() || (item.TargetFilename.isEmpty() && !m_protected.isEmpty() &&
+  if (!target.error.empty() || (item.fileName.isEmpty() && !m_protected.isEmpty() &&
                                 isProtected(targetPathOf(index, *fileName)))) {
     return kUnsafeName;
   }
   // Already escaped where needed: Qt sends these bytes as they are.
-  *url = QUrl::fromEncoded(item.URL.toUtf8());
+  *url = QUrl::fromEncoded(item.url.toUtf8());
   const QString scheme = url->scheme().toLower();
   if (!url->isValid() || url->host().isEmpty() ||
       (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
@@ -259,7 +259,7 @@ QString CopyTransfer::checkItem(int index, QString* fileName, QUrl* url) const {
 }
 
 QNetworkReply* CopyTransfer::request(const QUrl& url, int index, quint64 from) {
-  QNetworkRequest asked = makeRequest(url, m_items.at(index).URL, m_settings);
+  QNetworkRequest asked = makeRequest(url, m_items.at(index).url, m_settings);
   if (from > 0) {
     asked.setRawHeader("Range", "bytes=" + QByteArray::number(from) + '-');
     // A server that knows the file changed answers with the whole new one.
@@ -495,7 +495,7 @@ void CopyTransfer::retryOrFail(const QString& reason) {
   if (!flush()) return; // what came is kept for the resume
   const int delay = m_settings.retryDelaysMs.at(m_tries++);
   askAgain(delay);
-  if (!m_settings.showDialog) return;
+  if (!m_settings.reportProgress) return;
   // The bytes so far go out before the wait is told, so that no late report covers it.
   m_sinceReport.invalidate();
   report();
@@ -559,7 +559,7 @@ void CopyTransfer::letGo(QPointer<QNetworkReply>& held) {
 }
 
 void CopyTransfer::report() {
-  if (!m_settings.showDialog) return;
+  if (!m_settings.reportProgress) return;
   if (m_sinceReport.isValid() && m_sinceReport.elapsed() < kReportMs) {
     m_reportStale = true;
     return;
@@ -571,8 +571,8 @@ void CopyTransfer::report() {
 }
 
 QString CopyTransfer::targetPathOf(int index, const QString& fileName) const {
-  const WebCopyItem& item = m_items.at(index);
-  return QString::fromStdString(targetPath(item.TargetDir.toStdString(), fileName.toStdString()));
+  const CopyItem& item = m_items.at(index);
+  return QString::fromStdString(targetPath(item.folder.toStdString(), fileName.toStdString()));
 }
 
 bool CopyTransfer::isProtected(const QString& targetPath) const {

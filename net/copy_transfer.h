@@ -2,7 +2,7 @@
 // The network and file side of one copy, run on the downloader's worker thread: it fetches the
 // items one after another, streams each into a temp file that is put in place when complete,
 // and reports each item's end and, at most 30 times a second, the progress. It knows nothing of
-// the dialog or of the window; the copy on the window thread (CopyJob) speaks for it there.
+// the dialog or of the window; the copy on the starting thread (CopyRun) speaks for it there.
 #include "core/transfer/target_name.h"
 #include "net/part_file.h"
 #include "net/stall_timeout.h"
@@ -28,20 +28,21 @@ class QNetworkAccessManager;
 
 namespace sdcb {
 
-struct WebCopyItem {
-  QString URL; // percent-encoded where the path holds bytes that must be; asked for as it is
-  QString TargetDir;
+struct CopyItem {
+  QString url; // percent-encoded where the path holds bytes that must be; asked for as it is
+  QString folder;
   // Empty: the name the last segment of the address stands for. A name given here is the
   // caller's choice and may be one of the protected paths.
-  QString TargetFilename;
+  QString fileName;
 };
 
 // What a copy takes over from the downloader when it starts.
 struct CopySettings {
   QString userId;
   QString password;
-  QString agent;
-  bool showDialog = true;
+  QString agent = QStringLiteral("WebCopy");
+  // Progress reports (at most 30 a second) for a dialog; an item's end is always reported.
+  bool reportProgress = true;
   int stallTimeoutMs = kDefaultStallTimeoutMs;
   // Not empty: a name from an address must end in it (any letter case).
   QString requiredExtension;
@@ -51,7 +52,7 @@ struct CopySettings {
   // fetched again.
   bool skipExisting = false;
   // The waits before each new try of a transfer that was cut or stalled; empty: no new try.
-  QList<int> retryDelaysMs;
+  QList<int> retryDelaysMs{1000, 4000};
 };
 
 class CopyTransfer : public QObject {
@@ -59,7 +60,7 @@ class CopyTransfer : public QObject {
 public:
   // Made on the window thread, then moved to the worker thread, where start() and stop() run
   // and where it is destroyed. stopFlag lets the window thread end a read loop early.
-  CopyTransfer(QList<WebCopyItem> items, CopySettings settings,
+  CopyTransfer(QList<CopyItem> items, CopySettings settings,
                std::shared_ptr<std::atomic<bool>> stopFlag);
   // Destroyed while running: stops its transfer and removes its temp file, silently.
   ~CopyTransfer() override;
@@ -130,7 +131,7 @@ private:
   QString targetPathOf(int index, const QString& fileName) const;
   bool isProtected(const QString& targetPath) const;
 
-  const QList<WebCopyItem> m_items;
+  const QList<CopyItem> m_items;
   const CopySettings m_settings;
   const std::shared_ptr<std::atomic<bool>> m_stopFlag;
   QNetworkAccessManager* m_network = nullptr;

@@ -6,73 +6,45 @@
 
 namespace sdcb {
 
-CopyJob::CopyJob(int copyId, QList<WebCopyItem> items, CopySettings settings, WebCopyTexts texts,
-                 Launch launch, QObject* parent)
-    : QObject(parent), m_copyId(copyId), m_total(static_cast<int>(items.size())),
-      m_showDialog(settings.showDialog), m_texts(std::move(texts)),
-      m_stopFlag(std::make_shared<std::atomic<bool>>(false)),
-      m_transfer(new CopyTransfer(std::move(items), std::move(settings), m_stopFlag)),
-      m_launch(std::move(launch)) {
-  m_result.copyId = m_copyId;
-  m_result.total = m_total;
-  // Made here so that the transfer's reports arrive, queued, on this thread.
-  connect(m_transfer, &CopyTransfer::progress, this, &CopyJob::onProgress);
-  connect(m_transfer, &CopyTransfer::itemDone, this, &CopyJob::onItemDone);
-  connect(m_transfer, &CopyTransfer::retrying, this, [this](int delayMs) {
-    if (m_dialog && m_state == State::Running) m_dialog->showRetry(delayMs);
+CopyJob::CopyJob(CopyRun* run, WebCopyTexts texts, bool showDialog, QObject* parent)
+    : QObject(parent), m_run(run), m_texts(std::move(texts)), m_showDialog(showDialog) {
+  m_run->setParent(this);
+  connect(m_run, &CopyRun::progressed, this, &CopyJob::onProgress);
+  connect(m_run, &CopyRun::retrying, this, [this](int delayMs) {
+    if (m_dialog) m_dialog->showRetry(delayMs);
   });
-  connect(m_transfer, &CopyTransfer::finished, this, [this] {
-    if (m_state == State::Running) finish();
+  connect(m_run, &CopyRun::itemEnded, this, &CopyJob::onItemEnded);
+  connect(m_run, &CopyRun::cancelled, this, [this] {
+    if (m_dialog) m_dialog->setCancelling();
+    emit cancelled();
   });
-  connect(m_transfer, &CopyTransfer::stopped, this, [this] {
-    if (m_state == State::Cancelling) finish();
-  });
+  connect(m_run, &CopyRun::finished, this, &CopyJob::onFinished);
 }
 
 CopyJob::~CopyJob() {
-  // Never launched: the transfer is still ours, on this thread.
-  if (m_state == State::Waiting) delete m_transfer;
-  if (m_dialog) {
-    m_dialog->closeForGood();
-    m_dialog->deleteLater();
-  }
+  closeDialog();
 }
 
 void CopyJob::start() {
-  if (m_state != State::Waiting) return;
-  m_state = State::Running;
+  if (m_ended) return;
   m_clock.start();
   if (m_showDialog) {
     m_dialog = new CopyDialog(m_texts);
     connect(m_dialog, &CopyDialog::cancelRequested, this, &CopyJob::cancel);
     m_dialog->showCentred();
   }
-  m_launch(m_transfer);
+  m_run->start();
 }
 
 bool CopyJob::cancel() {
-  if (m_state != State::Running && m_state != State::Waiting) return false;
-  const bool launched = m_state == State::Running;
-  m_state = State::Cancelling;
-  m_result.cancelled = true;
-  if (m_dialog) m_dialog->setCancelling();
-  if (launched) {
-    // The read loop on the worker sees the flag at once; the call ends the transfer there and
-    // answers with stopped(), once the temp file is gone.
-    m_stopFlag->store(true, std::memory_order_relaxed);
-    QMetaObject::invokeMethod(m_transfer, &CopyTransfer::stop, Qt::QueuedConnection);
-  }
-  const QPointer<CopyJob> alive(this);
-  emit cancelled();
-  if (alive && !launched) finish();
-  return true;
+  return m_run->cancel();
 }
 
 void CopyJob::onProgress(int number, const QString& name, quint64 received, qint64 expected,
                          double seconds) {
-  if (!m_dialog || m_state != State::Running) return;
+  if (!m_dialog) return;
   if (number != m_shownNumber || name != m_shownName) {
-    m_dialog->beginItem(number, m_total, name);
+    m_dialog->beginItem(number, m_run->total(), name);
     m_shownNumber = number;
     m_shownName = name;
   }
@@ -86,52 +58,36 @@ void CopyJob::showCopyProgress() {
   if (!m_dialog) return;
   CopyProgress progress;
   progress.filesDone = m_filesDone;
-  progress.filesTotal = m_total;
+  progress.filesTotal = m_run->total();
   progress.bytes = m_bytesDone + m_currentReceived;
   progress.seconds = static_cast<double>(m_clock.elapsed()) / 1000.0;
   progress.currentExpected = m_currentExpected;
   progress.currentReceived = m_currentReceived;
-  m_dialog->showCopyProgress(m_filesDone, m_total, progress.bytes, copyRate(progress),
+  m_dialog->showCopyProgress(m_filesDone, m_run->total(), progress.bytes, copyRate(progress),
                              copyTimeLeft(progress));
 }
 
-void CopyJob::onItemDone(int idx, const QString& fileName, const QString& reason,
-                         const QString& writtenPath, bool alreadyThere, quint64 bytes) {
-  // After a cancel the transfer may still have ended an item: that item is no longer told.
-  if (m_state != State::Running) return;
+void CopyJob::onItemEnded(int idx, quint64 bytes) {
   ++m_filesDone;
   m_bytesDone += bytes;
   m_currentExpected = -1;
   m_currentReceived = 0;
   showCopyProgress();
-  if (alreadyThere) {
-    m_result.alreadyThere << idx;
-  } else if (reason.isEmpty()) {
-    m_result.writtenFiles << writtenPath;
-  } else {
-    m_result.failures.append({idx, fileName, reason});
-  }
-  m_lastEnd = {idx, reason, alreadyThere};
   emit fileDone(idx);
 }
 
-void CopyJob::finish() {
-  if (m_state == State::Finished) return;
-  const bool launched = m_state != State::Waiting;
-  m_state = State::Finished;
-  if (launched) {
-    m_transfer->deleteLater();
-  } else {
-    delete m_transfer;
-  }
-  m_transfer = nullptr;
-  if (m_dialog) {
-    m_dialog->closeForGood();
-    m_dialog->deleteLater();
-    m_dialog = nullptr;
-  }
+void CopyJob::onFinished(const WebCopyResult& result) {
+  m_ended = true;
+  closeDialog();
   // What is pending once the dialog has gone is handled before the copy reports its end.
-  QTimer::singleShot(0, this, [this] { emit done(m_result); });
+  QTimer::singleShot(0, this, [this, result] { emit done(result); });
+}
+
+void CopyJob::closeDialog() {
+  if (!m_dialog) return;
+  m_dialog->closeForGood();
+  m_dialog->deleteLater();
+  m_dialog = nullptr;
 }
 
 } // namespace sdcb

@@ -1,58 +1,26 @@
 #pragma once
-// One copy of the downloader as the window thread sees it: its dialog, its events and its
-// result. The transfer itself (CopyTransfer) runs on the downloader's worker thread and reports
-// here; what reaches the window is the same whichever thread does the work.
-#include "net/copy_transfer.h"
+// One copy of the downloader component as the window sees it: the engine's copy (CopyRun) with
+// the progress dialog over it, and its events under the component's names.
+#include "net/copy_run.h"
 #include "platform/copy_dialog.h"
 
 #include <QElapsedTimer>
-#include <QList>
-#include <QMetaType>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
-
-#include <atomic>
-#include <functional>
-#include <memory>
-
-class QNetworkAccessManager;
 
 namespace sdcb {
 
-struct WebCopyFailure {
-  int index = 0;
-  QString fileName;
-  QString reason;
-};
-
-// How one item ended.
-struct WebCopyItemEnd {
-  int index = -1; // -1: no item has ended yet
-  QString reason; // empty: fetched, or already there
-  bool alreadyThere = false;
-};
-
-struct WebCopyResult {
-  int copyId = 0;
-  int total = 0;
-  bool cancelled = false;
-  QList<WebCopyFailure> failures;
-  QStringList writtenFiles;
-  // Items not fetched because the file was in the folder already, with the announced length.
-  QList<int> alreadyThere;
-};
+using WebCopyFailure = CopyFailure;
+using WebCopyItemEnd = ItemEnd;
+using WebCopyResult = CopyResult;
 
 class CopyJob : public QObject {
   Q_OBJECT
 public:
-  // launch hands the transfer to the worker thread and starts it there; it is called once, by
-  // start().
-  using Launch = std::function<void(CopyTransfer*)>;
-  CopyJob(int copyId, QList<WebCopyItem> items, CopySettings settings, WebCopyTexts texts,
-          Launch launch, QObject* parent = nullptr);
-  // The transfer must be gone by now (the downloader ends its worker first); the dialog closes.
+  // Takes run over (as its child); with showDialog, the dialog shows while it runs.
+  CopyJob(CopyRun* run, WebCopyTexts texts, bool showDialog, QObject* parent = nullptr);
+  // The dialog closes.
   ~CopyJob() override;
 
   // Opens the dialog and begins with the first item.
@@ -60,7 +28,7 @@ public:
   // Stops the copy as the dialog's Cancel does; false when it has already stopped.
   bool cancel();
   // The item that ended last, as done() will report it.
-  const WebCopyItemEnd& lastItemEnd() const { return m_lastEnd; }
+  const WebCopyItemEnd& lastItemEnd() const { return m_run->lastItemEnd(); }
 
 signals:
   void fileDone(int idx);
@@ -68,26 +36,17 @@ signals:
   void done(const sdcb::WebCopyResult& result);
 
 private:
-  enum class State { Waiting, Running, Cancelling, Finished };
-
   void onProgress(int number, const QString& name, quint64 received, qint64 expected,
                   double seconds);
-  void onItemDone(int idx, const QString& fileName, const QString& reason,
-                  const QString& writtenPath, bool alreadyThere, quint64 bytes);
-  void finish();
+  void onItemEnded(int idx, quint64 bytes);
+  void onFinished(const WebCopyResult& result);
+  void closeDialog();
   void showCopyProgress();
 
-  const int m_copyId;
-  const int m_total;
-  const bool m_showDialog;
+  CopyRun* m_run;
   const WebCopyTexts m_texts;
-  const std::shared_ptr<std::atomic<bool>> m_stopFlag;
-  // Lives on the worker thread once launched; deleted there (deleteLater) when the copy ends.
-  CopyTransfer* m_transfer;
-  Launch m_launch;
-  State m_state = State::Waiting;
-  WebCopyResult m_result;
-  WebCopyItemEnd m_lastEnd;
+  const bool m_showDialog;
+  bool m_ended = false; // cancelled before it began, or done
   QPointer<CopyDialog> m_dialog;
   int m_shownNumber = 0;
   QString m_shownName;
@@ -100,5 +59,3 @@ private:
 };
 
 } // namespace sdcb
-
-Q_DECLARE_METATYPE(sdcb::WebCopyResult)

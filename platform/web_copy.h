@@ -5,6 +5,7 @@
 // on a worker thread of the downloader's own, with its own network access (connections are kept
 // alive between files and copies); the dialog, the progress it shows (at most 30 updates a
 // second) and every event stay on the thread that made the downloader.
+#include "net/downloader.h"
 #include "net/stall_timeout.h"
 #include "platform/copy_dialog.h"
 #include "platform/copy_job.h"
@@ -15,10 +16,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QNetworkAccessManager;
-class QThread;
 
 namespace sdcb {
+
+struct WebCopyItem {
+  QString URL; // percent-encoded where the path holds bytes that must be; asked for as it is
+  QString TargetDir;
+  // Empty: the name the last segment of the address stands for. A name given here is the
+  // caller's choice and may be one of the protected paths.
+  QString TargetFilename;
+};
 
 class WebCopy : public QObject {
   Q_OBJECT
@@ -32,7 +42,7 @@ public:
   bool ShowDialog = true;
   QString ProxyUserID;
   QString ProxyPassword;
-  QString Agent = QStringLiteral("WebCopy");
+  QString Agent = CopySettings{}.agent;
   WebCopyTexts Texts;
   // Not empty: a file whose name comes from its address must end in this (".avi", any case);
   // other items fail as an unsafe file name.
@@ -54,6 +64,9 @@ public:
   // and refused names are never tried again. Default: 1 s, then 4 s.
   void setRetryDelaysMs(QList<int> delays) { m_retryDelaysMs = std::move(delays); }
 
+  // Queues an engine's copy: Items from items; the login, the required extension, the protected
+  // paths and SkipExisting from settings. The dialog, the agent and the waits stay as they are.
+  void setCopy(const QList<CopyItem>& items, const CopySettings& settings);
   // Takes a copy of Items and the settings, starts the copy at the next turn of the event loop
   // and returns at once with the copy's id (1, 2, ...).
   int ThreadExecute();
@@ -70,14 +83,10 @@ signals:
   void OnCopyDone(int copyId, const sdcb::WebCopyResult& result);
 
 private:
-  void launch(CopyTransfer* transfer);
-
-  QNetworkAccessManager* m_network;
-  // Made with the first copy and ended with the downloader; m_worker lives on it.
-  QThread* m_thread = nullptr;
-  QObject* m_worker = nullptr;
+  // Ended before the copies, so that nothing the transfers sent is still on its way.
+  std::unique_ptr<Downloader> m_downloader;
   int m_stallTimeoutMs = kDefaultStallTimeoutMs;
-  QList<int> m_retryDelaysMs{1000, 4000};
+  QList<int> m_retryDelaysMs = CopySettings{}.retryDelaysMs;
   int m_nextId = 1;
   QHash<int, CopyJob*> m_running;
 };

@@ -19,5 +19,5 @@ check core 'net/|platform/|window/|cli/|app/|Q[A-Za-z]+[>"]|QtCore|QtGui|QtWidge
 check net 'platform/|window/|cli/|app/|QtGui|QtWidgets|QWidget|QDialog|QApplication|QGuiApplication|QImage|QPixmap' 'Qt Gui, Qt Widgets or a higher layer'
 check platform 'window/|cli/|app/' 'the window, the command line or the program'
 check window 'cli/|app/' 'the command line or the program'
-check cli 'window/|app/' 'the window or the program'
+check cli 'platform/|window/|app/|QtGui|QtWidgets|QWidget|QApplication' 'the widgets, the window or the program'
 exit "$fail"

@@ -32,7 +32,8 @@ class ProgressBar;
 class SpinEdit;
 class WebBrowser;
 class WebCopy;
-struct WebCopyResult;
+struct CopyResult;
+using WebCopyResult = CopyResult;
 } // namespace sdcb
 
 class TForm1 : public QWidget {

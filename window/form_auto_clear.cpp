@@ -2,7 +2,7 @@
 #include "window/WEB_Unit.h"
 
 #include "core/housekeeping/auto_clear.h"
-#include "platform/day_convert.h"
+#include "net/day_convert.h"
 #include "platform/directory_edit.h"
 #include "platform/html_check_box.h"
 #include "platform/spin_edit.h"

@@ -2,7 +2,7 @@
 #include "window/WEB_Unit.h"
 
 #include "core/server/request_url.h"
-#include "platform/card_download.h"
+#include "net/card_copy.h"
 #include "platform/check_list.h"
 #include "platform/directory_edit.h"
 #include "platform/edit_box.h"
@@ -37,11 +37,12 @@ void TForm1::Download_AdvGlowButtonClick() {
       ticked.push_back(HTMLCheckList1->texts()[std::size_t(State.ItemCursor)]);
   }
   // The download folder starts out beside the program, whose own files no card file replaces.
-  queueCardDownload(*WebCopy1,
-                    {address, User_AdvEdit->text(), PW_AdvEdit->text(), AdvDirectoryEdit1->text(),
-                     AVIJPG_Checkbox->isChecked() ? ListingMode::Jpg : ListingMode::Avi,
-                     services().executablePath, settingsPath()},
-                    ticked);
+  const CardCopy copy =
+      cardCopy({address, User_AdvEdit->text(), PW_AdvEdit->text(), AdvDirectoryEdit1->text(),
+                AVIJPG_Checkbox->isChecked() ? ListingMode::Jpg : ListingMode::Avi,
+                services().executablePath, settingsPath()},
+               ticked);
+  WebCopy1->setCopy(copy.items, copy.settings);
   m_downloadCopies.insert(WebCopy1->ThreadExecute());
 }
 

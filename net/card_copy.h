@@ -1,8 +1,9 @@
 #pragma once
 // A download of card entries, as the window's Download and the command line both start it.
 #include "core/listing/listing_parser.h"
-#include "platform/web_copy.h"
+#include "net/copy_transfer.h"
 
+#include <QList>
 #include <QString>
 
 #include <string>
@@ -22,11 +23,15 @@ struct CardDownload {
   QString settings;
 };
 
-// Sets the downloader as every download of card files wants it and queues one item per entry:
-// the entry's bytes asked for as the server listed them, only card files of the mode, never the
-// program's own files, and a file already there not fetched again, so that a second run fetches
-// only what is missing or incomplete.
-void queueCardDownload(WebCopy& copy, const CardDownload& download,
-                       const std::vector<std::string_view>& entries);
+struct CardCopy {
+  QList<CopyItem> items;
+  CopySettings settings;
+};
+
+// The copy every download of card files wants: one item per entry, the entry's bytes asked for
+// as the server listed them; only card files of the mode; never the program's own files; and a
+// file already there not fetched again, so that a second run fetches only what is missing or
+// incomplete.
+CardCopy cardCopy(const CardDownload& download, const std::vector<std::string_view>& entries);
 
 } // namespace sdcb
