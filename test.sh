@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with the sanitizers and runs every test.
+# Installs what is missing, builds with the sanitizers (the benchmarks too, so that they keep
+# building) and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
 build=build-test
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DSDCB_SANITIZE=ON -DSDCB_BENCH=OFF >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DSDCB_SANITIZE=ON -DSDCB_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 # The fuzz targets, a few seconds each over their seed corpora, in a clang build of their own.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DSDCB_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

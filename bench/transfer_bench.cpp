@@ -198,7 +198,7 @@ double runCurlPerFile(const QString& curl, const SimProcess& sim, const QStringL
   return clock.nsecsElapsed() / 1e9;
 }
 
-struct CopyRun {
+struct WebCopyRun {
   double seconds = 0;
   double longestGapMs = 0;
   double longestGapCpuMs = 0; // of the longest gap, the time the event-loop thread ran
@@ -206,7 +206,7 @@ struct CopyRun {
   int failures = 0;
 };
 
-CopyRun runWebCopy(QNetworkAccessManager& network, const SimProcess& sim, const QStringList& files,
+WebCopyRun runWebCopy(QNetworkAccessManager& network, const SimProcess& sim, const QStringList& files,
                    const QString& out) {
   WebCopy copy(&network);
   copy.ProxyUserID = sim.user();
@@ -214,7 +214,7 @@ CopyRun runWebCopy(QNetworkAccessManager& network, const SimProcess& sim, const 
   for (const QString& file : files)
     copy.Items << WebCopyItem{address(sim, file), out, {}};
 
-  CopyRun run;
+  WebCopyRun run;
   QElapsedTimer gapClock;
   qint64 lastTurn = 0;
   double lastCpuMs = threadCpuMs();
@@ -277,7 +277,7 @@ bool runLarge(const Options& options, const QString& curl, QNetworkAccessManager
     const double curlSeconds = runCurl(curl, sim, files, out);
     const bool curlComplete = folderBytes(out) == expected;
     emptyFolder(out);
-    const CopyRun copy = runWebCopy(network, sim, files, out);
+    const WebCopyRun copy = runWebCopy(network, sim, files, out);
     const bool copyComplete = folderBytes(out) == expected && copy.failures == 0;
     emptyFolder(out);
     std::printf("round %d: curl %.3f s%s, WebCopy %.3f s%s, ratio %.3f, longest event-loop "
@@ -330,7 +330,7 @@ bool runSmall(const Options& options, const QString& curl, QNetworkAccessManager
   for (int round = 1; round <= options.rounds; ++round) {
     const double curlSeconds = runCurl(curl, sim, files, out);
     const char* curlNote = complete(expected, 0);
-    const CopyRun copy = runWebCopy(network, sim, files, out);
+    const WebCopyRun copy = runWebCopy(network, sim, files, out);
     const char* copyNote = complete(expected, copy.failures);
     std::printf("round %d: curl %.3f ms/file%s, WebCopy %.3f ms/file%s (%.3f ms of it on the "
                 "event-loop thread), longest event-loop gap %.1f ms\n",
@@ -412,7 +412,7 @@ int main(int argc, char** argv) {
     // The peak over this copy alone, from what the process holds before it.
     const bool reset = resetPeak();
     const long beforeKb = statusKb("VmRSS");
-    const CopyRun copy = runWebCopy(network, bigSim, bigFiles, out.path());
+    const WebCopyRun copy = runWebCopy(network, bigSim, bigFiles, out.path());
     const long growthKb = peakKb() - beforeKb;
     const bool complete = folderBytes(out.path()) == options.bigSize && copy.failures == 0;
     emptyFolder(out.path());
