@@ -80,25 +80,31 @@ INSTANTIATE_TEST_SUITE_P(
                                "GET"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// /mnt/a.avi copied into folder with SkipExisting, to its end.
+WebCopyResult skippingCopyOfA(const ScriptedServer& server, const QString& folder) {
+  QNetworkAccessManager network;
+  WebCopy copy(&network);
+  copy.ShowDialog = false;
+  copy.SkipExisting = true;
+  copy.Items = {{server.address("/mnt/a.avi"), folder, {}}};
+  Recorder rec(copy);
+  const int id = copy.ThreadExecute();
+  EXPECT_TRUE(rec.waitDone(id));
+  return rec.result(id);
+}
+
 // A server that does not answer HEAD: the file's own answer tells its length, and the request is
 // dropped before a byte is written.
 TEST(SkipExistingWithoutHead, TheFilesOwnAnswerDecides) {
   QTemporaryDir tmp;
-  QNetworkAccessManager network;
   ScriptedServer server(
       QList<QByteArray>{"HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n",
                         "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nfresh"});
   const QString target = tmp.filePath("a.avi");
   ASSERT_TRUE(writeFile(target, "stale"));
-  WebCopy copy(&network);
-  copy.ShowDialog = false;
-  copy.SkipExisting = true;
-  copy.Items = {{server.address("/mnt/a.avi"), tmp.path(), {}}};
-  Recorder rec(copy);
-  const int id = copy.ThreadExecute();
-  ASSERT_TRUE(rec.waitDone(id));
-  EXPECT_TRUE(rec.result(id).failures.isEmpty());
-  EXPECT_EQ(rec.result(id).alreadyThere, QList<int>{0});
+  const WebCopyResult result = skippingCopyOfA(server, tmp.path());
+  EXPECT_TRUE(result.failures.isEmpty());
+  EXPECT_EQ(result.alreadyThere, QList<int>{0});
   EXPECT_EQ(readFile(target), "stale");
   EXPECT_EQ(methodsFor(server, "/mnt/a.avi"), "HEAD GET");
 }
@@ -107,21 +113,14 @@ TEST(SkipExistingWithoutHead, TheFilesOwnAnswerDecides) {
 // link's target is never written through.
 TEST(SkipExisting, ALinkOfTheAnnouncedLengthIsNoFileAlreadyThere) {
   QTemporaryDir tmp;
-  QNetworkAccessManager network;
   ScriptedServer server("HTTP/1.1 200 OK\r\nContent-Length: 5", "fresh");
   const QString elsewhere = tmp.filePath("elsewhere.bin");
   ASSERT_TRUE(writeFile(elsewhere, "other"));
   const QString target = tmp.filePath("a.avi");
   ASSERT_TRUE(QFile::link(elsewhere, target));
-  WebCopy copy(&network);
-  copy.ShowDialog = false;
-  copy.SkipExisting = true;
-  copy.Items = {{server.address("/mnt/a.avi"), tmp.path(), {}}};
-  Recorder rec(copy);
-  const int id = copy.ThreadExecute();
-  ASSERT_TRUE(rec.waitDone(id));
-  EXPECT_TRUE(rec.result(id).failures.isEmpty());
-  EXPECT_TRUE(rec.result(id).alreadyThere.isEmpty());
+  const WebCopyResult result = skippingCopyOfA(server, tmp.path());
+  EXPECT_TRUE(result.failures.isEmpty());
+  EXPECT_TRUE(result.alreadyThere.isEmpty());
   EXPECT_EQ(methodsFor(server, "/mnt/a.avi"), "GET") << "no length is asked of a link";
   EXPECT_EQ(readFile(elsewhere), "other");
   EXPECT_FALSE(QFileInfo(target).isSymLink());
