@@ -1,11 +1,11 @@
 #include "cli/command_line.h"
 #include "core/cli/command_options.h"
 #include "core/settings/app_info.h"
+#include "net/http_engine.h"
 #include "net/stop_signals.h"
 #include "window/WEB_Unit.h"
 
 #include <QApplication>
-#include <QNetworkAccessManager>
 #include <QScreen>
 
 #include <string>
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   const std::string_view title = sdcb::windowTitle();
   QApplication::setApplicationDisplayName(
       QString::fromLatin1(title.data(), qsizetype(title.size())));
-  QNetworkAccessManager network;
+  sdcb::HttpEngine network;
   TForm1 form(sdcb::realServices(&network, QCoreApplication::applicationFilePath()));
   if (const QScreen* screen = form.screen())
     form.move(screen->availableGeometry().center() - form.rect().center());

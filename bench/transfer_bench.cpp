@@ -21,6 +21,7 @@
 #include "platform/web_copy.h"
 #include "support/sim_process.h"
 
+#include "net/http_engine.h"
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -28,7 +29,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -206,8 +206,8 @@ struct WebCopyRun {
   int failures = 0;
 };
 
-WebCopyRun runWebCopy(QNetworkAccessManager& network, const SimProcess& sim, const QStringList& files,
-                   const QString& out) {
+WebCopyRun runWebCopy(sdcb::HttpEngine& network, const SimProcess& sim, const QStringList& files,
+                      const QString& out) {
   WebCopy copy(&network);
   copy.ProxyUserID = sim.user();
   copy.ProxyPassword = sim.password();
@@ -258,7 +258,7 @@ double median(std::vector<double> values) {
 }
 
 // Large files: throughput and memory against curl, several rounds.
-bool runLarge(const Options& options, const QString& curl, QNetworkAccessManager& network,
+bool runLarge(const Options& options, const QString& curl, sdcb::HttpEngine& network,
               const QString& out) {
   SimProcess sim({"--no-snapshots", "--size", QString::number(options.size)}, options.files);
   if (!sim.start()) {
@@ -304,7 +304,7 @@ bool runLarge(const Options& options, const QString& curl, QNetworkAccessManager
 }
 
 // Many small files: the cost per file, where the transfer itself is next to nothing.
-bool runSmall(const Options& options, const QString& curl, QNetworkAccessManager& network,
+bool runSmall(const Options& options, const QString& curl, sdcb::HttpEngine& network,
               const QString& out) {
   SimProcess sim({"--no-snapshots"}, options.small);
   if (!sim.start()) {
@@ -386,7 +386,7 @@ int main(int argc, char** argv) {
   QEventLoop settle;
   QTimer::singleShot(200, &settle, &QEventLoop::quit);
   settle.exec();
-  QNetworkAccessManager network;
+  sdcb::HttpEngine network;
   const long idleKb = peakKb();
 
   QTemporaryDir out(options.out.isEmpty() ? QDir::tempPath() + "/transfer_bench-XXXXXX"

@@ -18,12 +18,12 @@
 #include "net/path_names.h"
 #include "net/stop_signals.h"
 
+#include "net/http_engine.h"
 #include <QCoreApplication>
 #include <QDate>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 
 #include <array>
 #include <cerrno>
@@ -175,7 +175,7 @@ struct Listing {
 };
 
 // One pass of the storage page through the window's page fetcher and parser.
-Listing listCard(QNetworkAccessManager& network, const QString& server, const QString& user,
+Listing listCard(HttpEngine& network, const QString& server, const QString& user,
                  const QString& password, const RunSettings& run) {
   const CommandAddress command =
       commandAddress(utf8(server), utf8(user), utf8(password), kStoragePath);
@@ -217,7 +217,7 @@ private:
   bool m_enabled;
 };
 
-int download(QNetworkAccessManager& network, const QString& executable, const QString& settings,
+int download(HttpEngine& network, const QString& executable, const QString& settings,
              const QString& server, const QString& user, const QString& password,
              const std::string& folderPath, ListingMode mode, const TextList& entries,
              const std::vector<std::size_t>& selected) {
@@ -328,7 +328,7 @@ int runCommandLine(int argc, char** argv) {
                     : QFile::encodeName(QFileInfo(executable).absolutePath() + QLatin1Char('/'))
                           .toStdString();
 
-  QNetworkAccessManager network;
+  HttpEngine network;
   const Listing listing = listCard(network, server, user, password, run);
   if (!listing.error.empty()) return refuse(listing.error);
   const std::vector<std::size_t> selected =

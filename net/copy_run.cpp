@@ -1,42 +1,94 @@
 #include "net/copy_run.h"
 
+#include <QPointer>
+
 namespace sdcb {
 
-CopyRun::CopyRun(int copyId, QList<CopyItem> items, CopySettings settings, Launch launch,
+CopyRun::CopyRun(int copyId, QList<CopyItem> items, CopySettings settings, HttpEngine* engine,
                  QObject* parent)
-    : QObject(parent), m_stopFlag(std::make_shared<std::atomic<bool>>(false)), m_transfer(nullptr),
-      m_launch(std::move(launch)) {
+    : QObject(parent), m_engine(engine), m_transfer(nullptr) {
   qRegisterMetaType<sdcb::CopyResult>();
   m_result.copyId = copyId;
   m_result.total = static_cast<int>(items.size());
-  m_transfer = new CopyTransfer(std::move(items), std::move(settings), m_stopFlag);
-  // Made here so that the transfer's reports arrive, queued, on this thread.
-  connect(
-      m_transfer, &CopyTransfer::progress, this,
-      [this](int number, const QString& name, quint64 received, qint64 expected, double seconds) {
-        if (m_state == State::Running) emit progressed(number, name, received, expected, seconds);
-      });
-  connect(m_transfer, &CopyTransfer::itemDone, this, &CopyRun::onItemDone);
-  connect(m_transfer, &CopyTransfer::retrying, this, [this](int delayMs) {
-    if (m_state == State::Running) emit retrying(delayMs);
-  });
-  connect(m_transfer, &CopyTransfer::finished, this, [this] {
-    if (m_state == State::Running) finish();
-  });
-  connect(m_transfer, &CopyTransfer::stopped, this, [this] {
-    if (m_state == State::Cancelling) finish();
-  });
+  // Each report is queued to this thread. The transfer never outlives this copy, and after a
+  // stop it says nothing more, so every report finds the copy alive.
+  CopyTransfer::Events events;
+  events.progress = [this](int number, const QString& name, quint64 received, qint64 expected,
+                           double seconds) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, number, name, received, expected, seconds] {
+          if (m_state == State::Running) emit progressed(number, name, received, expected, seconds);
+        },
+        Qt::QueuedConnection);
+  };
+  events.itemDone = [this](int idx, const QString& fileName, const QString& reason,
+                           const QString& writtenPath, bool alreadyThere, quint64 bytes) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, idx, fileName, reason, writtenPath, alreadyThere, bytes] {
+          onItemDone(idx, fileName, reason, writtenPath, alreadyThere, bytes);
+        },
+        Qt::QueuedConnection);
+  };
+  events.retrying = [this](int delayMs) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, delayMs] {
+          if (m_state == State::Running) emit retrying(delayMs);
+        },
+        Qt::QueuedConnection);
+  };
+  events.finished = [this] {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (m_state == State::Running) finish();
+        },
+        Qt::QueuedConnection);
+  };
+  m_transfer = new CopyTransfer(engine, std::move(items), std::move(settings), std::move(events));
 }
 
 CopyRun::~CopyRun() {
-  // Never launched: the transfer is still ours, on this thread.
-  if (m_state == State::Waiting) delete m_transfer;
+  dropTransfer(true);
+}
+
+void CopyRun::dropTransfer(bool wait) {
+  if (!m_transfer) return;
+  CopyTransfer* transfer = std::exchange(m_transfer, nullptr);
+  if (!m_engine) {
+    delete transfer;
+    return;
+  }
+  const auto drop = [transfer] { delete transfer; };
+  if (wait) {
+    m_engine->run(drop);
+  } else {
+    m_engine->post(drop);
+  }
 }
 
 void CopyRun::start() {
   if (m_state != State::Waiting) return;
   m_state = State::Running;
-  m_launch(m_transfer);
+  if (!m_engine) {
+    // Nothing can carry the items: each fails, in order.
+    const QString why = QStringLiteral("no network access");
+    for (int i = 0; i < m_result.total; ++i)
+      QMetaObject::invokeMethod(
+          this, [this, i, why] { onItemDone(i, QString(), why, QString(), false, 0); },
+          Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (m_state == State::Running) finish();
+        },
+        Qt::QueuedConnection);
+    return;
+  }
+  CopyTransfer* transfer = m_transfer;
+  m_engine->post([transfer] { transfer->start(); });
 }
 
 bool CopyRun::cancel() {
@@ -44,16 +96,30 @@ bool CopyRun::cancel() {
   const bool launched = m_state == State::Running;
   m_state = State::Cancelling;
   m_result.cancelled = true;
-  if (launched) {
-    // The read loop on the worker sees the flag at once; the call ends the transfer there and
-    // answers with stopped(), once the temp file is gone.
-    m_stopFlag->store(true, std::memory_order_relaxed);
-    QMetaObject::invokeMethod(m_transfer, &CopyTransfer::stop, Qt::QueuedConnection);
+  if (launched && m_engine) {
+    // Stopped on the engine's thread, where it removes its temp files; the answer comes back
+    // after every report it sent before.
+    CopyTransfer* transfer = m_transfer;
+    m_engine->post([this, transfer] {
+      transfer->stop();
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            if (m_state == State::Cancelling) finish();
+          },
+          Qt::QueuedConnection);
+    });
   }
   const QPointer<CopyRun> alive(this);
   emit cancelled();
-  if (alive && !launched) finish();
+  if (alive && (!launched || !m_engine)) finish();
   return true;
+}
+
+void CopyRun::abandon() {
+  if (m_state == State::Finished) return;
+  m_state = State::Finished;
+  dropTransfer(true);
 }
 
 void CopyRun::onItemDone(int idx, const QString& fileName, const QString& reason,
@@ -73,14 +139,8 @@ void CopyRun::onItemDone(int idx, const QString& fileName, const QString& reason
 
 void CopyRun::finish() {
   if (m_state == State::Finished) return;
-  const bool launched = m_state != State::Waiting;
   m_state = State::Finished;
-  if (launched) {
-    m_transfer->deleteLater();
-  } else {
-    delete m_transfer;
-  }
-  m_transfer = nullptr;
+  dropTransfer(false);
   emit finished(m_result);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // One copy as the thread that started it sees it: its events and its result. The transfer
-// itself (CopyTransfer) runs on the downloader's worker thread and reports here; what reaches
-// the starting thread is the same whichever thread does the work.
+// itself (CopyTransfer) runs on the engine's thread and reports here, queued.
 #include "net/copy_transfer.h"
 
 #include <QList>
@@ -9,10 +8,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
-#include <atomic>
-#include <functional>
-#include <memory>
 
 namespace sdcb {
 
@@ -42,12 +37,10 @@ struct CopyResult {
 class CopyRun : public QObject {
   Q_OBJECT
 public:
-  // launch hands the transfer to the worker thread and starts it there; it is called once, by
-  // start().
-  using Launch = std::function<void(CopyTransfer*)>;
-  CopyRun(int copyId, QList<CopyItem> items, CopySettings settings, Launch launch,
+  CopyRun(int copyId, QList<CopyItem> items, CopySettings settings, HttpEngine* engine,
           QObject* parent = nullptr);
-  // The transfer must be gone by now (the downloader ends its worker first).
+  // A copy still running stops without further events; its temp files are gone when this
+  // returns.
   ~CopyRun() override;
 
   int copyId() const { return m_result.copyId; }
@@ -59,6 +52,8 @@ public:
   bool cancel();
   // The item that ended last, as finished() will report it.
   const ItemEnd& lastItemEnd() const { return m_lastEnd; }
+  // Stops the copy without further events; its temp files are gone when this returns.
+  void abandon();
 
 signals:
   // While the copy runs: see CopyTransfer::progress and CopyTransfer::retrying.
@@ -78,10 +73,12 @@ private:
                   const QString& writtenPath, bool alreadyThere, quint64 bytes);
   void finish();
 
-  const std::shared_ptr<std::atomic<bool>> m_stopFlag;
-  // Lives on the worker thread once launched; deleted there (deleteLater) when the copy ends.
+  // Drops the transfer on the engine's thread; with wait, returns once it is gone.
+  void dropTransfer(bool wait);
+
+  HttpEngine* m_engine;
+  // Belongs to the engine's thread once started; deleted there.
   CopyTransfer* m_transfer;
-  Launch m_launch;
   State m_state = State::Waiting;
   CopyResult m_result;
   ItemEnd m_lastEnd;

@@ -2,19 +2,16 @@
 // The page fetcher: fetches one page at a time and reports its progress, then hands back the
 // page's source as the server sent it. No widget, so that it runs without a display too; the
 // window's hidden browser (platform/web_browser) is a thin widget over it.
+#include "net/http_engine.h"
 #include "net/stall_timeout.h"
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QTimer>
 
+#include <memory>
 #include <optional>
 #include <utility>
-
-class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace sdcb {
 
@@ -27,7 +24,7 @@ public:
   static constexpr qint64 kDefaultMaxPageBytes = 64 * 1024 * 1024;
   static constexpr int kDefaultDeadlineMs = 10 * 60'000;
 
-  explicit PageFetcher(QNetworkAccessManager* network, QObject* parent = nullptr);
+  explicit PageFetcher(HttpEngine* engine, QObject* parent = nullptr);
   // An unfinished fetch is abandoned without further reports.
   ~PageFetcher() override;
 
@@ -41,8 +38,9 @@ public:
   // Sends one GET to url, with the login when there is one. The login goes to the scheme, host
   // and port of url and nowhere else: no redirect is followed (a 3xx reply fails, naming where it
   // pointed), and a 401 challenge is never answered. Only http and https are fetched, and no
-  // address with a login of its own in it. A fetch still running is abandoned: it reports
-  // nothing more.
+  // address with a login of its own in it. Each fetch goes on a connection of its own that is
+  // closed after it, so that nothing sends the request twice (a server command reaches the
+  // server at most once). A fetch still running is abandoned: it reports nothing more.
   void fetch(const QString& url, const std::optional<Login>& login = std::nullopt);
 
   // Valid after the completion report: the reply body (for a refused HTTP status, the server's
@@ -51,6 +49,8 @@ public:
   // Hands the page over without copying it; documentSource() is empty afterwards.
   QByteArray takeDocumentSource() { return std::exchange(m_source, QByteArray()); }
   bool failed() const { return m_failed; }
+  // How the latest fetch ended, as the engine saw it (Complete for an HTTP error status).
+  HttpEnd end() const { return m_end; }
   // Why the fetch failed: the HTTP status with its reason ("401 Unauthorized"), a redirect, a
   // time-out, a page too large, or the network's own words (refused, host not found, closed
   // early). Plain text that may quote the server; never the login.
@@ -75,36 +75,35 @@ public:
   // trickles in; 0 or less: never.
   void setDeadlineMs(int ms) { m_deadlineMs = ms; }
   int deadlineMs() const { return m_deadlineMs; }
+  // "sha256//...": an https server is accepted with a certificate of this key and no other;
+  // empty: the system's trust decides.
+  void setPinnedKey(const QString& pin) { m_pinnedKey = pin; }
+  QString pinnedKey() const { return m_pinnedKey; }
 
 signals:
   void progressChanged(int progress, int progressMax);
 
 private:
+  struct Fetch;
+
   void abandon();
-  void onMetaData();
-  void onReadyRead();
-  void onProgress(qint64 received, qint64 total);
-  void onFinished();
-  void onStalled();
-  void onDeadline();
-  void failTooLarge();
+  // On this thread, from the engine: the latest fetch has ended.
+  void onEnded(int navigationId, const QString& error, HttpEnd end);
   // Sets the outcome (an empty error: success) and sends the completion report.
   void finish(const QString& error);
-  bool exceedsLimit(qint64 bytes) const { return m_maxPageBytes > 0 && bytes > m_maxPageBytes; }
 
-  QNetworkAccessManager* m_network;
-  QPointer<QNetworkReply> m_reply;
-  QTimer m_stallTimer;
-  QTimer m_deadlineTimer;
+  HttpEngine* m_engine;
+  std::shared_ptr<Fetch> m_fetch;
   QByteArray m_source;
   bool m_failed = false;
+  HttpEnd m_end = HttpEnd::Complete;
   QString m_errorText;
   int m_navigationId = 0;
   QString m_lastAddress;
-  int m_lastProgress = -1;
   qint64 m_maxPageBytes = kDefaultMaxPageBytes;
   int m_stallTimeoutMs = kDefaultStallTimeoutMs;
   int m_deadlineMs = kDefaultDeadlineMs;
+  QString m_pinnedKey;
 };
 
 } // namespace sdcb

@@ -10,7 +10,7 @@
 
 namespace sdcb {
 
-Services realServices(QNetworkAccessManager* network, const QString& executablePath) {
+Services realServices(HttpEngine* network, const QString& executablePath) {
   Services services;
   services.executablePath = executablePath;
   services.network = network;

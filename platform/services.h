@@ -1,5 +1,6 @@
 #pragma once
 // What the window needs from the outside world, passed in so that tests can substitute it.
+#include "net/http_engine.h"
 #include "platform/shell_open.h"
 
 #include <QDateTime>
@@ -7,7 +8,6 @@
 #include <QStringList>
 #include <functional>
 
-class QNetworkAccessManager;
 class QWidget;
 
 namespace sdcb {
@@ -15,8 +15,8 @@ namespace sdcb {
 struct Services {
   // Full path of the executable: the settings file and the preview files are derived from it.
   QString executablePath;
-  // Shared network access for the page fetcher and the downloader.
-  QNetworkAccessManager* network = nullptr;
+  // The HTTP engine that carries the page fetches, the commands and the downloads.
+  HttpEngine* network = nullptr;
   // A Yes/No question; true for Yes. (parent, title, text)
   std::function<bool(QWidget*, const QString&, const QString&)> confirm;
   // The standard error box: error icon, application title, the text with its full stop.
@@ -37,6 +37,6 @@ struct Services {
 };
 
 // The real services for the program.
-Services realServices(QNetworkAccessManager* network, const QString& executablePath);
+Services realServices(HttpEngine* network, const QString& executablePath);
 
 } // namespace sdcb

@@ -7,8 +7,6 @@
 #include <QString>
 #include <QWidget>
 
-class QNetworkAccessManager;
-
 namespace sdcb {
 
 class WebBrowser : public QWidget {
@@ -18,7 +16,7 @@ public:
   static constexpr qint64 kDefaultMaxPageBytes = PageFetcher::kDefaultMaxPageBytes;
   static constexpr int kDefaultDeadlineMs = PageFetcher::kDefaultDeadlineMs;
 
-  explicit WebBrowser(QNetworkAccessManager* network, QWidget* parent = nullptr);
+  explicit WebBrowser(HttpEngine* network, QWidget* parent = nullptr);
 
   // See PageFetcher for what each of these does.
   using Login = PageFetcher::Login;

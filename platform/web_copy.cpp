@@ -4,7 +4,7 @@
 
 namespace sdcb {
 
-WebCopy::WebCopy(QNetworkAccessManager* network, QObject* parent)
+WebCopy::WebCopy(HttpEngine* network, QObject* parent)
     : QObject(parent), m_downloader(std::make_unique<Downloader>(network)) {
   qRegisterMetaType<sdcb::WebCopyResult>();
 }

@@ -18,8 +18,6 @@
 
 #include <memory>
 
-class QNetworkAccessManager;
-
 namespace sdcb {
 
 struct WebCopyItem {
@@ -34,7 +32,7 @@ class WebCopy : public QObject {
   Q_OBJECT
 public:
   // network lends its proxy setting to the worker's own network access; it may be null.
-  explicit WebCopy(QNetworkAccessManager* network, QObject* parent = nullptr);
+  explicit WebCopy(HttpEngine* network, QObject* parent = nullptr);
   // Running copies stop without further events; their temp files are removed before it returns.
   ~WebCopy() override;
 

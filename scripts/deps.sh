@@ -2,7 +2,7 @@
 # Installs the Debian packages that building, running and testing need; does nothing when all are there.
 set -euo pipefail
 pkgs=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libglib2.0-dev libgtest-dev
-  libbenchmark-dev libcpp-httplib-dev xvfb xauth xdotool imagemagick curl fonts-liberation
+  libbenchmark-dev libcpp-httplib-dev libcurl4-openssl-dev xvfb xauth xdotool imagemagick curl fonts-liberation
   fonts-dejavu-core libgl-dev openbox x11vnc iproute2)
 # The MIME database: a file's type by its name, to find its default application.
 pkgs+=(shared-mime-info)

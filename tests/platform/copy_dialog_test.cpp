@@ -3,10 +3,10 @@
 #include "support/sim_process.h"
 #include "tests/platform/web_copy_test_support.h"
 
+#include "net/http_engine.h"
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QNetworkAccessManager>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -87,7 +87,7 @@ protected:
 
   QTemporaryDir m_tmp;
   std::unique_ptr<SimProcess> m_sim;
-  QNetworkAccessManager m_network;
+  sdcb::HttpEngine m_network;
   QStringList m_files;
   WebCopy m_copy{&m_network};
   Recorder m_rec{m_copy};
@@ -175,7 +175,7 @@ TEST_F(CopyDialogTest, StaysOnTopCentredFixedAndClosesOnlyWithTheCopy) {
 // No length announced: the bar runs as a marquee and the progress line names no total.
 TEST(CopyDialogWithoutLength, RunsTheBarAsAMarquee) {
   QTemporaryDir tmp;
-  QNetworkAccessManager network;
+  sdcb::HttpEngine network;
   ScriptedServer server("HTTP/1.1 200 OK\r\nConnection: close", QByteArray(10, 'x'), true);
   WebCopy copy(&network);
   copy.Items = {{server.address("/mnt/a.avi"), tmp.path(), {}}};
@@ -198,7 +198,7 @@ TEST(CopyDialogWithoutLength, RunsTheBarAsAMarquee) {
 // is done, nothing left.
 TEST(CopyDialogWholeCopy, CountsTheFilesAndBytesDoneOfAllFiles) {
   QTemporaryDir tmp;
-  QNetworkAccessManager network;
+  sdcb::HttpEngine network;
   ScriptedServer server("HTTP/1.1 200 OK\r\nContent-Length: 1500", QByteArray(1500, 'x'));
   WebCopy copy(&network);
   for (const char* name : {"/mnt/a.avi", "/mnt/b.avi", "/mnt/c.avi"})
@@ -231,7 +231,7 @@ TEST(CopyDialogWholeCopy, CountsTheFilesAndBytesDoneOfAllFiles) {
 // A transfer that broke off says so while it waits for its next try; the bytes that came stay.
 TEST(CopyDialogRetry, TellsTheWaitAndKeepsTheBytesSoFar) {
   QTemporaryDir tmp;
-  QNetworkAccessManager network;
+  sdcb::HttpEngine network;
   ScriptedServer server("HTTP/1.1 200 OK\r\nContent-Length: 3000", QByteArray(1200, 'x'));
   WebCopy copy(&network);
   copy.setRetryDelaysMs({90'000});
@@ -254,7 +254,7 @@ TEST(CopyDialogRetry, TellsTheWaitAndKeepsTheBytesSoFar) {
 
 TEST(CopyDialogHidden, IsNeverShownWhenTheCallerSaysSo) {
   QTemporaryDir tmp;
-  QNetworkAccessManager network;
+  sdcb::HttpEngine network;
   ScriptedServer server("HTTP/1.1 200 OK\r\nContent-Length: 2", "ok");
   WebCopy copy(&network);
   copy.ShowDialog = false;

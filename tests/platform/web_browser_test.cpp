@@ -6,7 +6,7 @@
 #include "support/sim_process.h"
 #include "support/wait.h"
 
-#include <QNetworkAccessManager>
+#include "net/http_engine.h"
 #include <QSignalSpy>
 #include <QTest>
 
@@ -65,7 +65,7 @@ protected:
   }
 
   std::optional<SimProcess> m_sim;
-  QNetworkAccessManager m_network;
+  sdcb::HttpEngine m_network;
   WebBrowser m_browser{&m_network};
   std::vector<Report> m_reports;
 

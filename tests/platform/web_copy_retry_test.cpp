@@ -5,7 +5,7 @@
 #include "support/sim_process.h"
 #include "tests/platform/web_copy_test_support.h"
 
-#include <QNetworkAccessManager>
+#include "net/http_engine.h"
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ protected:
   }
 
   QTemporaryDir m_tmp;
-  QNetworkAccessManager m_network;
+  sdcb::HttpEngine m_network;
 };
 
 TEST_F(Resume, ACutOnceTransferArrivesWholeThroughAResume) {
@@ -126,7 +126,7 @@ class Retry : public ::testing::TestWithParam<RetryCase> {};
 TEST_P(Retry, AsksForWhatIsMissingAndKeepsOnlyAWholeFile) {
   const RetryCase& c = GetParam();
   QTemporaryDir tmp;
-  QNetworkAccessManager network;
+  sdcb::HttpEngine network;
   ScriptedServer server(c.answers);
   const QString target = tmp.filePath("a.avi");
   ASSERT_TRUE(writeFile(target, "kept"));

@@ -3,9 +3,9 @@
 #include "platform/web_copy.h"
 #include "tests/platform/web_copy_test_support.h"
 
+#include "net/http_engine.h"
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -42,7 +42,7 @@ class SkipExisting : public ::testing::TestWithParam<SkipCase> {};
 TEST_P(SkipExisting, KeepsOnlyAFileOfTheAnnouncedLength) {
   const SkipCase& c = GetParam();
   QTemporaryDir tmp;
-  QNetworkAccessManager network;
+  sdcb::HttpEngine network;
   const QByteArray head =
       c.announced ? "HTTP/1.1 200 OK\r\nContent-Length: 5" : "HTTP/1.1 200 OK\r\nConnection: close";
   ScriptedServer server(head, "fresh");
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // /mnt/a.avi copied into folder with SkipExisting, to its end.
 WebCopyResult skippingCopyOfA(const ScriptedServer& server, const QString& folder) {
-  QNetworkAccessManager network;
+  sdcb::HttpEngine network;
   WebCopy copy(&network);
   copy.ShowDialog = false;
   copy.SkipExisting = true;

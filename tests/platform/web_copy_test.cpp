@@ -5,13 +5,11 @@
 #include "support/sim_process.h"
 #include "tests/platform/web_copy_test_support.h"
 
-#include <QAuthenticator>
+#include "net/http_engine.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -21,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -67,7 +66,7 @@ protected:
   QTemporaryDir m_tmp;
   std::unique_ptr<SimProcess> m_sim;
   // Goes before the simulator, so that it does not wait for idle connections to time out.
-  QNetworkAccessManager m_network;
+  sdcb::HttpEngine m_network;
 };
 
 TEST_F(WebCopyTest, ReportsEveryItemInOrderAndTheEndLast) {
@@ -177,7 +176,7 @@ struct RefusalCase {
   const char* name;
   QStringList simArgs;
   bool wrongPassword;
-  bool othersAnswerLogin; // another user of the network access supplies the right login
+  bool noLogin; // the copy is given no login at all
   const char* reason;
 };
 void PrintTo(const RefusalCase& c, std::ostream* os) {
@@ -193,15 +192,8 @@ TEST_P(RefusedItem, FailsWithItsStatusAndLeavesTheExistingFileAlone) {
   const QString target = path(avi.section('/', -1));
   writeFile(target, "kept");
   WebCopy copy(&m_network);
-  if (!c.othersAnswerLogin) login(copy);
+  if (!c.noLogin) login(copy);
   if (c.wrongPassword) copy.ProxyPassword = "wrong";
-  if (c.othersAnswerLogin) {
-    QObject::connect(&m_network, &QNetworkAccessManager::authenticationRequired, &copy,
-                     [&](QNetworkReply*, QAuthenticator* auth) {
-                       auth->setUser(m_sim->user());
-                       auth->setPassword(m_sim->password());
-                     });
-  }
   copy.Items = {item(avi, m_tmp.path())};
   Recorder rec(copy);
   const int id = copy.ThreadExecute();
@@ -218,8 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
     Statuses, RefusedItem,
     ::testing::Values(
         RefusalCase{"WrongPassword", {}, true, false, "HTTP 401 Unauthorized"},
-        RefusalCase{
-            "NoLoginEvenWhenSomeoneElseWouldGiveIt", {}, false, true, "HTTP 401 Unauthorized"},
+        RefusalCase{"NoLoginIsRefused", {}, false, true, "HTTP 401 Unauthorized"},
         RefusalCase{"NotFound", {"--status", "/mnt/*=404"}, false, false, "HTTP 404 Not Found"},
         RefusalCase{"ServerError",
                     {"--status", "/mnt/*=500"},
@@ -366,17 +357,20 @@ TEST_P(TargetFolder, IsCreatedWhenMissingAndAFailureWritesNothing) {
   startSim();
   const QString avi = cardFiles(".avi").value(0);
   const QString dir = path(c.targetDir);
-  WebCopy copy(&m_network);
+  // The engine's thread writes the files: made while the bits apply, it meets them as every
+  // user does, so that a read-only folder is one for root too.
+  std::optional<sdcb::HttpEngine> engine;
+  {
+    const PermissionBitsApply asAnyUser;
+    ASSERT_TRUE(asAnyUser.active());
+    engine.emplace();
+  }
+  WebCopy copy(&*engine);
   login(copy);
   copy.Items = {item(avi, dir, c.targetFilename)};
   Recorder rec(copy);
-  int id = 0;
-  {
-    const PermissionBitsApply asAnyUser; // a read-only folder is one for root too
-    ASSERT_TRUE(asAnyUser.active());
-    id = copy.ThreadExecute();
-    ASSERT_TRUE(rec.waitDone(id));
-  }
+  const int id = copy.ThreadExecute();
+  ASSERT_TRUE(rec.waitDone(id));
 
   const QString name =
       QByteArray(c.targetFilename).isEmpty() ? avi.section('/', -1) : QString(c.targetFilename);

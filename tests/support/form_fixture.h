@@ -4,11 +4,11 @@
 #include "support/files.h"
 #include "window/WEB_Unit.h"
 
+#include "net/http_engine.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
 #include <QList>
-#include <QNetworkAccessManager>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -17,7 +17,7 @@
 
 struct FormFixture {
   QTemporaryDir dir;
-  QNetworkAccessManager network;
+  sdcb::HttpEngine network;
   QStringList errors;
   QStringList messages;
   QStringList opened;
