@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <string>
@@ -122,6 +123,13 @@ public:
 
   // Where the settings live: beside the executable, extension ".ini".
   QString settingsPath() const;
+  // Settings the window holds without a control (sdcb::kExtraSettingsKeys), as start-up read them.
+  int connections() const;
+  int maxRateKBps() const;    // 0: no cap
+  QString trustedKey() const; // empty: none
+  // Trusts pin from now on and saves the settings at once, so that the answer outlives this run
+  // however it ends; an empty text trusts no key. A text that is no pin changes nothing: false.
+  bool setTrustedKey(const QString& pin);
   const sdcb::Services& services() const { return m_services; }
 
 protected:
@@ -164,6 +172,8 @@ private:
   sdcb::Services m_services;
   // The text values as start-up read them, by key, so that close saves an unchanged one as it was.
   std::map<std::string_view, sdcb::SettingsText> m_settingsTexts;
+  // The extra keys' values in their written form, in the order of their table.
+  std::array<std::string, sdcb::kExtraSettingsKeys.size()> m_extraSettings;
   bool m_previewRunning = false;
   bool m_closing = false;
   int m_listGeneration = 0; // counts the refills of the file list

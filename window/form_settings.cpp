@@ -1,6 +1,7 @@
 // Reading the settings into the controls at start-up and writing them back at close.
 #include "window/WEB_Unit.h"
 
+#include "core/server/key_pin.h"
 #include "core/settings/date_text.h"
 #include "core/settings/file_io.h"
 #include "core/settings/ini_profile.h"
@@ -119,7 +120,36 @@ constexpr bool bindsEveryKeyOnce() {
 }
 static_assert(bindsEveryKeyOnce());
 
+constexpr std::size_t extraIndex(std::string_view name) {
+  for (std::size_t i = 0; i < kExtraSettingsKeys.size(); ++i)
+    if (kExtraSettingsKeys[i].name == name) return i;
+  throw std::invalid_argument("no extra settings key of that name");
+}
+constexpr std::size_t kConnections = extraIndex("Connections");
+constexpr std::size_t kMaxRate = extraIndex("MaxRate");
+constexpr std::size_t kTrustedKey = extraIndex("TrustedKey");
+
 } // namespace
+
+int TForm1::connections() const {
+  return int(parseProfileNumber(m_extraSettings[kConnections]).value_or(kMinConnections));
+}
+
+int TForm1::maxRateKBps() const {
+  return int(parseProfileNumber(m_extraSettings[kMaxRate]).value_or(0));
+}
+
+QString TForm1::trustedKey() const {
+  return QString::fromStdString(m_extraSettings[kTrustedKey]);
+}
+
+bool TForm1::setTrustedKey(const QString& pin) {
+  const std::string text = pin.toStdString();
+  if (!text.empty() && !isKeyPin(text)) return false;
+  m_extraSettings[kTrustedKey] = text;
+  RW_Ini(false);
+  return true;
+}
 
 void TForm1::RW_Ini(bool read_ini) {
   const std::filesystem::path path = settingsPath().toStdString();
@@ -147,6 +177,15 @@ void TForm1::RW_Ini(bool read_ini) {
       if (text && read != m_settingsTexts.end()) bytes = settingsTextToWrite(read->second, bytes);
       profile.write(kSettingsSection, binding.key.name, bytes);
     }
+  }
+  // After the fifteen, so that a key set for the first time is added below them.
+  for (std::size_t i = 0; i < kExtraSettingsKeys.size(); ++i) {
+    const SettingsKey& key = kExtraSettingsKeys[i];
+    const std::optional<std::string> value = profile.read(kSettingsSection, key.name);
+    if (read_ini)
+      m_extraSettings[i] = shownValue(key, value);
+    else if (extraKeyNeedsWrite(key, value, m_extraSettings[i]))
+      profile.write(kSettingsSection, key.name, m_extraSettings[i]);
   }
 
   if (!read_ini) {

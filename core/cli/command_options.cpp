@@ -1,8 +1,12 @@
 #include "core/cli/command_options.h"
 
+#include "core/server/key_pin.h"
 #include "core/settings/date_text.h"
+#include "core/settings/settings_rules.h"
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
 
 namespace sdcb {
 namespace {
@@ -29,7 +33,29 @@ std::string notOurs(const std::string& arg, std::size_t index) {
   return "unknown option" + position;
 }
 
+// Decimal digits and nothing else, within long long.
+std::optional<long long> parseDigits(std::string_view text) {
+  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+  long long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
 } // namespace
+
+std::optional<long long> parseRate(std::string_view text) {
+  long long unit = 1;
+  if (!text.empty()) {
+    const char suffix = text.back();
+    if (suffix == 'k' || suffix == 'K') unit = 1024;
+    if (suffix == 'm' || suffix == 'M') unit = 1024 * 1024;
+    if (unit != 1) text.remove_suffix(1);
+  }
+  const auto number = parseDigits(text);
+  if (!number || *number > std::numeric_limits<long long>::max() / unit) return std::nullopt;
+  return *number * unit;
+}
 
 bool wantsCommandLine(const std::vector<std::string>& args) {
   return std::any_of(args.begin(), args.end(),
@@ -110,6 +136,23 @@ ParsedCommand parseCommandLine(const std::vector<std::string>& args, year_month_
       o.cameras = parseCameraList(*value);
       if (!o.cameras)
         return fail("invalid camera list for --cameras (digits 0..3 with commas, as 0,1,3)");
+    } else if (name == "--connections") {
+      if (!takeValue()) return fail("--connections needs a number");
+      const auto number = parseDigits(*value);
+      if (!number || *number < kMinConnections || *number > kMaxConnections)
+        return fail("invalid number for --connections (1 to 4)");
+      o.connections = int(*number);
+    } else if (name == "--limit-rate") {
+      if (!takeValue()) return fail("--limit-rate needs a RATE");
+      o.limitRateBytes = parseRate(*value);
+      if (!o.limitRateBytes)
+        return fail("invalid RATE for --limit-rate (bytes per second with an optional k or M, as "
+                    "500k; 0 for no cap)");
+    } else if (name == "--trust-key") {
+      if (!takeValue()) return fail("--trust-key needs a key");
+      if (!isKeyPin(*value))
+        return fail("invalid key for --trust-key (sha256// and 44 base64 characters)");
+      o.trustKey = *value;
     } else if (name == "--into" || name == "--settings") {
       if (!takeValue() || value->empty()) return fail(name + " needs a path");
       (name == "--into" ? o.into : o.settingsFile) = *value;
@@ -122,8 +165,14 @@ ParsedCommand parseCommandLine(const std::vector<std::string>& args, year_month_
   if (snapshots) o.listingMode = ListingMode::Jpg;
   if (recordings) o.listingMode = ListingMode::Avi;
   if (o.from && o.to && *o.to < *o.from) return fail("--from is after --to");
-  if (o.into && o.mode != CommandMode::Download)
-    return fail(std::string("--into belongs to --download, not to ") + modeFlag(o.mode));
+  if (o.mode != CommandMode::Download) {
+    const auto notHere = [&](const char* option) {
+      return fail(std::string(option) + " belongs to --download, not to " + modeFlag(o.mode));
+    };
+    if (o.into) return notHere("--into");
+    if (o.connections) return notHere("--connections");
+    if (o.limitRateBytes) return notHere("--limit-rate");
+  }
   return parsed;
 }
 
@@ -136,11 +185,12 @@ std::string commandUsage(std::string_view program) {
          "  " +
          p +
          " --download [--from DATE] [--to DATE] [--snapshots] [--cameras 0,1,3]\n"
-         "                 [--into DIR] [--settings FILE]\n"
+         "                 [--into DIR] [--connections N] [--limit-rate RATE]\n"
+         "                 [--trust-key KEY] [--settings FILE]\n"
          "  " +
          p +
          " --list [--from DATE] [--to DATE] [--snapshots] [--cameras 0,1,3]\n"
-         "                 [--settings FILE]\n"
+         "                 [--trust-key KEY] [--settings FILE]\n"
          "  " +
          p +
          " --help\n"
@@ -154,10 +204,16 @@ std::string commandUsage(std::string_view program) {
          "  --recordings            recordings (AVI), whatever mode the settings file holds\n"
          "  --cameras 0,1,3         these cameras only\n"
          "  --into DIR              download into DIR\n"
+         "  --connections N         N transfers at once, 1 to 4\n"
+         "  --limit-rate RATE       at most RATE bytes per second in all; 500k or 2M with\n"
+         "                          k = 1024 and M = 1024 * 1024; 0 for no cap\n"
+         "  --trust-key KEY         trust the server's certificate when its public key has\n"
+         "                          this pin: sha256// and the base64 of the key's SHA-256\n"
          "  --settings FILE         read FILE instead of the settings file beside the program\n"
          "\n"
-         "Server, login, download folder, cameras and mode come from the settings file; the\n"
-         "options override them for this run only, and the file is never written.\n"
+         "Server, login, download folder, cameras, mode, connections, rate cap and trusted key\n"
+         "come from the settings file; the options override them for this run only, and the\n"
+         "file is never written.\n"
          "\n"
          "A file already in the folder with the length the server announces is not fetched\n"
          "again. A transfer that is cut or stalls is tried again after 1 s and after 4 s, from\n"

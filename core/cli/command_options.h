@@ -24,6 +24,11 @@ struct CommandOptions {
   std::optional<std::string> into;
   // The settings file to read instead of the one beside the executable.
   std::optional<std::string> settingsFile;
+  // Transfers at once, 1..4; a cap on the download rate in bytes per second, 0 for none; the
+  // server's public-key pin (sha256//...). Each overrides the settings file for this run.
+  std::optional<int> connections;
+  std::optional<long long> limitRateBytes;
+  std::optional<std::string> trustKey;
 };
 
 struct ParsedCommand {
@@ -51,6 +56,11 @@ std::optional<std::chrono::year_month_day> parseDateWord(std::string_view word,
 
 // "0,1,3": the cameras named, each a digit 0..3, at least one; nullopt for anything else.
 std::optional<std::array<bool, 4>> parseCameraList(std::string_view text);
+
+// A rate in bytes per second: decimal digits and an optional k or K (times 1024) or m or M
+// (times 1024 * 1024); "0" is no cap. nullopt for a sign, blanks, any other text, or a rate
+// beyond long long.
+std::optional<long long> parseRate(std::string_view text);
 
 // What --help prints.
 std::string commandUsage(std::string_view program);

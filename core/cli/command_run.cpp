@@ -31,10 +31,19 @@ RunSettings runSettings(const std::string& settingsBytes, const CommandOptions& 
   run.mode = shownBoolean(profile, "AVIJPG") ? ListingMode::Jpg : ListingMode::Avi;
   for (std::size_t i = 0; i < run.cameras.size(); ++i)
     run.cameras[i] = shownBoolean(profile, "Cam" + std::to_string(i));
+  run.connections =
+      int(parseProfileNumber(shown(profile, "Connections", KeyType::Integer)).value_or(1));
+  // The file counts in KB/s, the engine in bytes per second.
+  run.maxRateBytes =
+      parseProfileNumber(shown(profile, "MaxRate", KeyType::Integer)).value_or(0) * 1024;
+  run.trustedKey = shown(profile, "TrustedKey", KeyType::Text);
 
   if (options.listingMode) run.mode = *options.listingMode;
   if (options.cameras) run.cameras = *options.cameras;
   if (options.into) run.directory = *options.into;
+  if (options.connections) run.connections = *options.connections;
+  if (options.limitRateBytes) run.maxRateBytes = *options.limitRateBytes;
+  if (options.trustKey) run.trustedKey = *options.trustKey;
   return run;
 }
 

@@ -22,6 +22,9 @@ struct RunSettings {
   std::optional<std::string> directory;
   ListingMode mode = ListingMode::Avi;
   std::array<bool, 4> cameras{};
+  int connections = 1;
+  long long maxRateBytes = 0; // per second; 0: no cap
+  std::string trustedKey;     // a sha256// pin, or empty: none
 };
 
 // The values the window would show after reading the settings file's bytes (see shownValue),

@@ -1,6 +1,7 @@
 #include "core/settings/settings_rules.h"
 
 #include "core/housekeeping/auto_clear.h"
+#include "core/server/key_pin.h"
 #include "core/settings/date_text.h"
 #include "core/transfer/name_encoding.h"
 
@@ -68,15 +69,29 @@ std::string writeInteger(long long value) {
   return std::to_string(value);
 }
 
+namespace {
+
+// An integer key's number as read, within the key's own limits.
+int heldInteger(const SettingsKey& key, int number, int fallback) {
+  if (key.name == "Connections")
+    return number >= kMinConnections && number <= kMaxConnections ? number : fallback;
+  if (key.name == "MaxRate") return std::max(number, 0);
+  return clampClearDays(number);
+}
+
+} // namespace
+
 std::string shownValue(const SettingsKey& key, const std::optional<std::string>& value) {
   switch (key.type) {
   case KeyType::Text:
+    if (key.name == "TrustedKey") return value && isKeyPin(*value) ? *value : std::string();
     return value.value_or(std::string(key.defaultValue));
   case KeyType::Boolean:
     return writeBoolean(readBoolean(value, parseProfileNumber(key.defaultValue).value_or(0) != 0));
-  case KeyType::Integer:
-    return writeInteger(clampClearDays(
-        readInteger(value, static_cast<int>(parseProfileNumber(key.defaultValue).value_or(0)))));
+  case KeyType::Integer: {
+    const int fallback = static_cast<int>(parseProfileNumber(key.defaultValue).value_or(0));
+    return writeInteger(heldInteger(key, readInteger(value, fallback), fallback));
+  }
   case KeyType::Date: {
     // A value that is no date falls back to the key's default.
     auto day = value ? parseDateText(*value) : std::nullopt;
@@ -85,6 +100,11 @@ std::string shownValue(const SettingsKey& key, const std::optional<std::string>&
   }
   }
   return {};
+}
+
+bool extraKeyNeedsWrite(const SettingsKey& key, const std::optional<std::string>& inFile,
+                        std::string_view value) {
+  return shownValue(key, inFile) != value;
 }
 
 SettingsText readSettingsText(std::string bytes) {

@@ -1,6 +1,7 @@
 // The window's start-up and close against the settings file beside the executable.
 #include "support/form_fixture.h"
 
+#include "core/server/key_pin.h"
 #include "core/settings/app_version.h"
 
 #include "platform/check_list.h"
@@ -144,6 +145,101 @@ INSTANTIATE_TEST_SUITE_P(
                     SettingsCase{"TheFirstOfTwoKeysCounts", "UserName=first\r\nUSERNAME=second\r\n",
                                  [](TForm1& w) { EXPECT_EQ(w.User_AdvEdit->text(), "first"); }}),
     [](const testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.name); });
+
+const QByteArray kPin = QByteArray::fromStdString(sdcb::keyPin(std::string(32, '\x11')));
+const QByteArray kOtherPin = QByteArray::fromStdString(sdcb::keyPin(std::string(32, '\x22')));
+
+// The fifteen keys as a fresh file holds them, in a folder f.
+QByteArray fifteenKeys(const FormFixture& f) {
+  return "[IP_Cam]\nURL=192.168.0.100\nUserName=admin\nPassword=hvrmwqz4\nDirectory=" +
+         f.dir.path().toUtf8() +
+         "/\nLast_Day=0\nAuto_Close=0\nAuto_Clear=0\nClear=5\nAVIJPG=0\nCam0=1\nCam1=1\n"
+         "Cam2=1\nCam3=1\nAb_Date=2015_01_01\nBis_Date=2015_02_01\n";
+}
+
+TEST(FormStartup, ReadsTheKeysWithoutControlsByTheirOwnLimits) {
+  struct Case {
+    const char* name;
+    QByteArray lines;
+    int connections;
+    int maxRate;
+    QByteArray trustedKey;
+  };
+  const Case cases[] = {
+      {"None", "", 1, 0, ""},
+      {"AllSet", "Connections=3\r\nMaxRate=256\r\nTrustedKey=" + kPin + "\r\n", 3, 256, kPin},
+      {"InAnyCaseAndOrder", "trustedkey=" + kPin + "\r\nMAXRATE=0x10\r\nconnections=4\r\n", 4, 16,
+       kPin},
+      {"OutOfRange", "Connections=9\r\nMaxRate=-4\r\n", 1, 0, ""},
+      {"NoPinIsNone", "TrustedKey=sha256//not-a-key=\r\n", 1, 0, ""},
+      {"CutPinIsNone", "TrustedKey=" + kPin.chopped(1) + "\r\n", 1, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FormFixture f;
+    f.writeIni("[IP_Cam]\r\nURL=10.0.0.9\r\n" + c.lines);
+    auto form = f.make();
+    EXPECT_EQ(form->IPURL_AdvEdit->text(), "10.0.0.9");
+    EXPECT_EQ(form->connections(), c.connections);
+    EXPECT_EQ(form->maxRateKBps(), c.maxRate);
+    EXPECT_EQ(form->trustedKey(), QString::fromLatin1(c.trustedKey));
+  }
+}
+
+// What the user wrote by hand stays as written when it reads as what the window holds, even a
+// value the window does not understand; the window adds none of its own.
+TEST(FormClose, LeavesTheKeysWithoutControlsAsTheUserWroteThem) {
+  FormFixture f;
+  const QByteArray extra = "connections = 0x3\r\nMaxRate=-1\r\nTrustedKey=bogus\r\n";
+  f.writeIni("[IP_Cam]\r\n" + extra);
+  f.make()->close();
+  const QByteArray after = f.readIni();
+  EXPECT_TRUE(after.startsWith("[IP_Cam]\r\n" + extra)) << after.constData();
+  EXPECT_EQ(after.count("onnections"), 1);
+  EXPECT_EQ(after.count("MaxRate"), 1);
+  EXPECT_EQ(after.count("TrustedKey"), 1);
+}
+
+TEST(FormTrust, SavesTheKeyAtOnceAfterTheFifteenAndTheNextStartReadsIt) {
+  FormFixture f;
+  auto form = f.make();
+  ASSERT_FALSE(f.iniExists());
+  EXPECT_TRUE(form->setTrustedKey(QString::fromLatin1(kPin)));
+  EXPECT_EQ(form->trustedKey(), QString::fromLatin1(kPin));
+  EXPECT_EQ(f.readIni(), fifteenKeys(f) + "TrustedKey=" + kPin + "\n");
+  EXPECT_EQ(f.make()->trustedKey(), QString::fromLatin1(kPin));
+
+  // Closing changes nothing more, and a later key replaces it in its place.
+  form->close();
+  EXPECT_EQ(f.readIni(), fifteenKeys(f) + "TrustedKey=" + kPin + "\n");
+  EXPECT_TRUE(form->setTrustedKey(QString::fromLatin1(kOtherPin)));
+  EXPECT_EQ(f.readIni(), fifteenKeys(f) + "TrustedKey=" + kOtherPin + "\n");
+  EXPECT_TRUE(f.errors.isEmpty());
+}
+
+TEST(FormTrust, RefusesATextThatIsNoPinAndKeepsTheOne) {
+  FormFixture f;
+  f.writeIni("[IP_Cam]\nTrustedKey=" + kPin + "\n");
+  auto form = f.make();
+  const QByteArray before = f.readIni();
+  for (const char* text : {"yes", "sha256//", "sha256//abc=", " sha256//x"}) {
+    EXPECT_FALSE(form->setTrustedKey(QString::fromLatin1(text))) << text;
+    EXPECT_EQ(form->trustedKey(), QString::fromLatin1(kPin)) << text;
+  }
+  EXPECT_FALSE(form->setTrustedKey(QString::fromLatin1(kPin) + QStringLiteral("\u00E4")));
+  EXPECT_EQ(f.readIni(), before);
+}
+
+// Forgetting the key must reach the file: a pin left there would be trusted at the next start.
+TEST(FormTrust, AnEmptyKeyForgetsTheOneInTheFile) {
+  FormFixture f;
+  f.writeIni("[IP_Cam]\nTrustedKey=" + kPin + "\n");
+  auto form = f.make();
+  EXPECT_TRUE(form->setTrustedKey(QString()));
+  EXPECT_EQ(form->trustedKey(), QString());
+  EXPECT_FALSE(f.readIni().contains(kPin)) << f.readIni().constData();
+  EXPECT_EQ(f.make()->trustedKey(), QString());
+}
 
 TEST(FormClose, KeepsForeignLinesAndReplacesOurValuesInPlace) {
   FormFixture f;

@@ -1,9 +1,11 @@
 #include "core/cli/command_options.h"
+#include "core/server/key_pin.h"
 
 #include "support/named_cases.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,9 @@ struct CommandCase {
   std::optional<std::array<bool, 4>> cameras = std::nullopt;
   std::optional<std::string> into = std::nullopt;
   std::optional<std::string> settingsFile = std::nullopt;
+  std::optional<int> connections = std::nullopt;
+  std::optional<long long> limitRateBytes = std::nullopt;
+  std::optional<std::string> trustKey = std::nullopt;
 };
 
 class CommandLine : public testing::TestWithParam<CommandCase> {};
@@ -118,7 +123,12 @@ TEST_P(CommandLine, IsReadOrRefusedWithAReason) {
   EXPECT_EQ(o.cameras, c.cameras);
   EXPECT_EQ(o.into, c.into);
   EXPECT_EQ(o.settingsFile, c.settingsFile);
+  EXPECT_EQ(o.connections, c.connections);
+  EXPECT_EQ(o.limitRateBytes, c.limitRateBytes);
+  EXPECT_EQ(o.trustKey, c.trustKey);
 }
+
+const std::string kPin = keyPin(std::string(32, '\x7F'));
 
 const CommandCase commandCases[] = {
     {.name = "DownloadAlone", .args = {"--download"}},
@@ -170,6 +180,42 @@ const CommandCase commandCases[] = {
     {.name = "EmptyFolder", .args = {"--download", "--into="}, .error = "--into needs a path"},
     {.name = "FolderWithList", .args = {"--list", "--into", "/tmp"}, .error = "--into belongs"},
     {.name = "ValueOnAFlag", .args = {"--download=yes"}, .error = "takes no value"},
+    {.name = "TransferOptions",
+     .args = {"--download", "--connections", "4", "--limit-rate=512k", "--trust-key", kPin},
+     .connections = 4,
+     .limitRateBytes = 512 * 1024,
+     .trustKey = kPin},
+    {.name = "NoRateCap", .args = {"--download", "--limit-rate", "0"}, .limitRateBytes = 0},
+    {.name = "TrustedKeyForAListing",
+     .args = {"--list", "--trust-key=" + kPin},
+     .mode = CommandMode::List,
+     .trustKey = kPin},
+    {.name = "ConnectionsBelowOne",
+     .args = {"--download", "--connections", "0"},
+     .error = "invalid number for --connections (1 to 4)"},
+    {.name = "ConnectionsAboveFour",
+     .args = {"--download", "--connections=5"},
+     .error = "invalid number for --connections"},
+    {.name = "ConnectionsSigned",
+     .args = {"--download", "--connections", "+2"},
+     .error = "invalid number for --connections"},
+    {.name = "ConnectionsMissing",
+     .args = {"--download", "--connections"},
+     .error = "--connections needs a number"},
+    {.name = "ConnectionsWithList",
+     .args = {"--list", "--connections", "2"},
+     .error = "--connections belongs to --download, not to --list"},
+    {.name = "NegativeRate",
+     .args = {"--download", "--limit-rate", "-1"},
+     .error = "invalid RATE for --limit-rate"},
+    {.name = "RateMissing", .args = {"--download", "--limit-rate"}, .error = "needs a RATE"},
+    {.name = "RateWithList",
+     .args = {"--list", "--limit-rate", "1M"},
+     .error = "--limit-rate belongs to --download"},
+    {.name = "KeyNotAPin",
+     .args = {"--download", "--trust-key", "sha256//abc"},
+     .error = "invalid key for --trust-key"},
+    {.name = "KeyMissing", .args = {"--download", "--trust-key"}, .error = "--trust-key needs"},
     {.name = "MissingSettingsPath",
      .args = {"--list", "--settings"},
      .error = "--settings needs a path"},
@@ -212,13 +258,59 @@ const HostileCase hostileCases[] = {
     {"PasswordAsCameras", {"--list", "--cameras", "hunter2"}, "invalid camera list"},
     {"ValueOnAFlag", {"--snapshots=hunter2", "--list"}, "--snapshots takes no value"},
     {"ValueOnTheMode", {"--download=hunter2"}, "--download takes no value"},
+    {"PasswordAsConnections", {"--download", "--connections", "hunter2"}, "for --connections"},
+    {"PasswordAsRate", {"--download", "--limit-rate=hunter2"}, "invalid RATE for --limit-rate"},
+    {"PasswordAsKey", {"--download", "--trust-key", "sha256//hunter2"}, "for --trust-key"},
 };
 SDCB_NAMED_CASES(HostileArguments, hostileCases);
+
+struct RateCase {
+  const char* name;
+  const char* text;
+  std::optional<long long> bytes;
+};
+
+class Rate : public testing::TestWithParam<RateCase> {};
+
+TEST_P(Rate, IsBytesPerSecondWithAnOptionalBinarySuffix) {
+  EXPECT_EQ(parseRate(GetParam().text), GetParam().bytes);
+}
+
+constexpr long long kMaxRate = std::numeric_limits<long long>::max();
+
+const RateCase rateCases[] = {
+    {"Zero", "0", 0},
+    {"Bytes", "1500", 1500},
+    {"LeadingZeros", "007", 7},
+    {"SmallK", "500k", 500 * 1024},
+    {"CapitalK", "500K", 500 * 1024},
+    {"SmallM", "2m", 2 * 1024 * 1024},
+    {"CapitalM", "2M", 2 * 1024 * 1024},
+    {"ZeroWithSuffix", "0k", 0},
+    {"Largest", "9223372036854775807", kMaxRate},
+    {"LargestInM", "8796093022207M", 8796093022207LL * 1024 * 1024},
+    {"Empty", "", std::nullopt},
+    {"SuffixAlone", "k", std::nullopt},
+    {"Negative", "-1", std::nullopt},
+    {"Plus", "+1", std::nullopt},
+    {"Decimal", "1.5M", std::nullopt},
+    {"Hexadecimal", "0x10", std::nullopt},
+    {"OtherSuffix", "5G", std::nullopt},
+    {"TwoSuffixes", "5kk", std::nullopt},
+    {"UnitSpelledOut", "5kB", std::nullopt},
+    {"Blank", "5 k", std::nullopt},
+    {"LeadingBlank", " 5", std::nullopt},
+    {"BeyondLongLong", "9223372036854775808", std::nullopt},
+    {"BeyondLongLongInK", "9007199254740992k", std::nullopt},
+    {"BeyondLongLongInM", "8796093022208M", std::nullopt},
+};
+SDCB_NAMED_CASES(Rate, rateCases);
 
 TEST(CommandUsage, NamesEveryOptionAndTheExitStatus) {
   const std::string usage = commandUsage("SDCardBrowser");
   for (const char* word : {"--download", "--list", "--help", "--from", "--to", "--snapshots",
-                           "--recordings", "--cameras", "--into", "--settings", "Exit status"})
+                           "--recordings", "--cameras", "--into", "--settings", "--connections",
+                           "--limit-rate", "--trust-key", "Exit status"})
     EXPECT_NE(usage.find(word), std::string::npos) << word;
 }
 

@@ -1,4 +1,5 @@
 #include "core/cli/command_run.h"
+#include "core/server/key_pin.h"
 
 #include "support/named_cases.h"
 
@@ -30,12 +31,29 @@ TEST(RunSettings, AreTheValuesTheWindowWouldShow) {
   EXPECT_EQ(run.cameras, (std::array{false, true, true, false}));
 }
 
+TEST(RunSettings, TakeTheTransferKeysInTheEnginesUnits) {
+  const std::string pin = keyPin(std::string(32, '\x01'));
+  const RunSettings run =
+      runSettings("[IP_Cam]\nConnections=3\nMaxRate=250\nTrustedKey=" + pin + "\n", {});
+  EXPECT_EQ(run.connections, 3);
+  EXPECT_EQ(run.maxRateBytes, 250 * 1024);
+  EXPECT_EQ(run.trustedKey, pin);
+  // Values the window would not take are not taken here either.
+  const RunSettings bad = runSettings("[IP_Cam]\nConnections=8\nMaxRate=-2\nTrustedKey=x\n", {});
+  EXPECT_EQ(bad.connections, 1);
+  EXPECT_EQ(bad.maxRateBytes, 0);
+  EXPECT_EQ(bad.trustedKey, "");
+}
+
 TEST(RunSettings, MissingKeysGiveTheDefaultsAndAMissingFolderIsLeftToTheCaller) {
   const RunSettings run = runSettings("", {});
   EXPECT_EQ(run.url, "192.168.0.100");
   EXPECT_EQ(run.user, "admin");
   EXPECT_EQ(run.mode, ListingMode::Avi);
   EXPECT_EQ(run.cameras, (std::array{true, true, true, true}));
+  EXPECT_EQ(run.connections, 1);
+  EXPECT_EQ(run.maxRateBytes, 0);
+  EXPECT_EQ(run.trustedKey, "");
   EXPECT_EQ(run.directory, std::nullopt);
   // Present but empty is the user's choice, not a missing key.
   EXPECT_EQ(runSettings("[IP_Cam]\nDirectory=\n", {}).directory, "");
@@ -46,8 +64,16 @@ TEST(RunSettings, OptionsOverrideTheFile) {
   options.listingMode = ListingMode::Avi;
   options.cameras = std::array{false, false, false, true};
   options.into = "/tmp/today";
-  const RunSettings run =
-      runSettings("[IP_Cam]\nAVIJPG=1\nCam3=0\nDirectory=/srv/cam\nURL=host\n", options);
+  options.connections = 2;
+  options.limitRateBytes = 0;
+  options.trustKey = keyPin(std::string(32, '\x02'));
+  const RunSettings run = runSettings("[IP_Cam]\nAVIJPG=1\nCam3=0\nDirectory=/srv/cam\nURL=host\n"
+                                      "Connections=4\nMaxRate=64\nTrustedKey=" +
+                                          keyPin(std::string(32, '\x03')) + "\n",
+                                      options);
+  EXPECT_EQ(run.connections, 2);
+  EXPECT_EQ(run.maxRateBytes, 0); // no cap asked for, whatever the file says
+  EXPECT_EQ(run.trustedKey, *options.trustKey);
   EXPECT_EQ(run.mode, ListingMode::Avi);
   EXPECT_EQ(run.cameras, (std::array{false, false, false, true}));
   EXPECT_EQ(run.directory, "/tmp/today");

@@ -2,6 +2,8 @@
 #include "core/settings/ini_profile.h"
 #include "core/settings/settings_rules.h"
 
+#include "core/server/key_pin.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -15,8 +17,12 @@ using namespace std::chrono;
 const SettingsKey& keyNamed(std::string_view name) {
   for (const auto& key : settingsKeys())
     if (key.name == name) return key;
+  for (const auto& key : kExtraSettingsKeys)
+    if (key.name == name) return key;
   throw std::out_of_range(std::string(name));
 }
+
+const std::string kPin = keyPin(std::string(32, '\x5A'));
 
 // What a control shows after reading `key` from the file, in the key's written form.
 std::string readAsShown(const IniProfile& profile, const SettingsKey& key) {
@@ -67,6 +73,95 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"[IP_Cam]\nAb_Date=2015_03_01\nBis_Date=2015_02_01\n", "Bis_Date", "2015_02_01"},
         ReadCase{"", "Bis_Date", "2015_02_01"}));
 
+std::string pinLine(std::string_view before, std::string_view after) {
+  return "[IP_Cam]\nTrustedKey=" + std::string(before) + kPin + std::string(after) + "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExtraKeys, SettingsRead,
+    testing::Values(
+        // Connections: 1..4 as written; anything else is the default, never more connections.
+        ReadCase{"", "Connections", "1"}, ReadCase{"[IP_Cam]\nConnections=3\n", "Connections", "3"},
+        ReadCase{"[IP_Cam]\nConnections=4\n", "Connections", "4"},
+        ReadCase{"[IP_Cam]\nConnections=0x2\n", "Connections", "2"},
+        ReadCase{"[IP_Cam]\nConnections=0\n", "Connections", "1"},
+        ReadCase{"[IP_Cam]\nConnections=5\n", "Connections", "1"},
+        ReadCase{"[IP_Cam]\nConnections=-3\n", "Connections", "1"},
+        ReadCase{"[IP_Cam]\nConnections=99999999999\n", "Connections", "1"},
+        ReadCase{"[IP_Cam]\nConnections=two\n", "Connections", "1"},
+        ReadCase{"[IP_Cam]\nConnections=\n", "Connections", "1"},
+        // MaxRate: KB/s, 0 no cap; below zero is no cap, beyond int held at its limit.
+        ReadCase{"", "MaxRate", "0"}, ReadCase{"[IP_Cam]\nMaxRate=512\n", "MaxRate", "512"},
+        ReadCase{"[IP_Cam]\nMaxRate=-5\n", "MaxRate", "0"},
+        ReadCase{"[IP_Cam]\nMaxRate=fast\n", "MaxRate", "0"},
+        ReadCase{"[IP_Cam]\nMaxRate=99999999999\n", "MaxRate", "2147483647"},
+        // TrustedKey: a pin as written, anything else none.
+        ReadCase{"", "TrustedKey", ""}, ReadCase{"[IP_Cam]\nTrustedKey=\n", "TrustedKey", ""},
+        ReadCase{"[IP_Cam]\nTrustedKey=sha256//abc=\n", "TrustedKey", ""},
+        ReadCase{"[IP_Cam]\nTrustedKey=yes\n", "TrustedKey", ""}));
+
+struct PinReadCase {
+  const char* name;
+  std::string file;
+  bool read; // the pin is read, else none
+};
+
+// A pin in the file is kept only whole: trimmed like every value, never cut or mended.
+TEST(SettingsRead, TakesATrustedKeyOnlyWhenTheWholeValueIsAPin) {
+  const PinReadCase cases[] = {
+      {"AsWritten", pinLine("", ""), true},
+      {"WithBlanksAround", pinLine(" \t", " "), true},
+      {"WithTextAfter", pinLine("", "x"), false},
+      {"WithTextBefore", pinLine("x", ""), false},
+      {"TwoPins", pinLine("", ";" + kPin), false},
+      {"InCapitals", "[IP_Cam]\nTrustedKey=SHA256//" + kPin.substr(8) + "\n", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(readAsShown(IniProfile(c.file), keyNamed("TrustedKey")), c.read ? kPin : "")
+        << c.name;
+}
+
+struct ExtraWriteCase {
+  const char* name;
+  std::string_view key;
+  std::optional<std::string> inFile;
+  std::string value;
+  bool written;
+};
+
+class ExtraKeyWrite : public testing::TestWithParam<ExtraWriteCase> {};
+
+TEST_P(ExtraKeyWrite, HappensOnlyWhenTheFileWouldReadOtherwise) {
+  const ExtraWriteCase& c = GetParam();
+  EXPECT_EQ(extraKeyNeedsWrite(keyNamed(c.key), c.inFile, c.value), c.written);
+}
+
+void PrintTo(const ExtraWriteCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExtraKeyWrite,
+    testing::Values(
+        ExtraWriteCase{"MissingAtTheDefault", "Connections", std::nullopt, "1", false},
+        ExtraWriteCase{"MissingAndSet", "Connections", std::nullopt, "2", true},
+        ExtraWriteCase{"PresentAndTheSame", "Connections", "2", "2", false},
+        ExtraWriteCase{"PresentInAnotherSpelling", "Connections", "0x2", "2", false},
+        ExtraWriteCase{"PresentUnreadableAndAtTheDefault", "Connections", "lots", "1", false},
+        ExtraWriteCase{"PresentAndSetBackToTheDefault", "Connections", "3", "1", true},
+        ExtraWriteCase{"RateMissingAtNoCap", "MaxRate", std::nullopt, "0", false},
+        ExtraWriteCase{"RateNegativeReadsAsNoCap", "MaxRate", "-1", "0", false},
+        ExtraWriteCase{"RateChanged", "MaxRate", "100", "200", true},
+        ExtraWriteCase{"PinMissingAndNone", "TrustedKey", std::nullopt, "", false},
+        ExtraWriteCase{"PinMissingAndTrusted", "TrustedKey", std::nullopt, kPin, true},
+        ExtraWriteCase{"PinUnreadableAndNone", "TrustedKey", "sha256//x", "", false},
+        ExtraWriteCase{"PinUnreadableAndTrusted", "TrustedKey", "sha256//x", kPin, true},
+        ExtraWriteCase{"PinTrustedAndCleared", "TrustedKey", kPin, "", true},
+        ExtraWriteCase{"PinTheSame", "TrustedKey", kPin, kPin, false}),
+    [](const testing::TestParamInfo<ExtraWriteCase>& info) {
+      return std::string(info.param.name);
+    });
+
 TEST(SettingsFile, NewFileHoldsTheSectionAndTheFifteenKeysInTableOrder) {
   IniProfile profile;
   for (const auto& key : settingsKeys())
@@ -77,6 +172,17 @@ TEST(SettingsFile, NewFileHoldsTheSectionAndTheFifteenKeysInTableOrder) {
             "Directory=/opt/app/\nLast_Day=0\nAuto_Close=0\nAuto_Clear=0\nClear=5\n"
             "AVIJPG=0\nCam0=1\nCam1=1\nCam2=1\nCam3=1\nAb_Date=2015_01_01\n"
             "Bis_Date=2015_02_01\n");
+}
+
+// A default that its own key's rules read as something else would be written into every file.
+TEST(SettingsFile, EveryExtraKeysDefaultReadsAsItself) {
+  for (const auto& key : kExtraSettingsKeys) {
+    EXPECT_EQ(shownValue(key, std::nullopt), key.defaultValue) << key.name;
+    EXPECT_FALSE(extraKeyNeedsWrite(key, std::nullopt, key.defaultValue)) << key.name;
+    EXPECT_EQ(&settingsKey(key.name, key.type), &key) << key.name;
+    for (const auto& fifteen : settingsKeys())
+      EXPECT_NE(fifteen.name, key.name);
+  }
 }
 
 TEST(SettingsFile, EveryDefaultIsReadableAsItsOwnType) {
