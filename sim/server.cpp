@@ -28,9 +28,10 @@ constexpr const char* kPageType = "text/plain";
 constexpr auto kPoll = std::chrono::milliseconds(20);
 // Enough workers for many held or stalled requests next to live ones.
 constexpr std::size_t kWorkers = 32;
-// Marks a request left without an answer, whose access log lines are written already: httplib
-// still calls the logger for it, with a status that never went out.
-constexpr const char* kUnanswered = "X-Sim-Unanswered";
+// Marks a dropped request, whose access log line is written already: httplib still calls the
+// logger for it, with a status that never went out. (A held request keeps that line, written when
+// its connection ends; tests wait for it.)
+constexpr const char* kDropped = "X-Sim-Dropped";
 
 // An open card file, closed when the last reader of it is gone.
 struct OpenFile {
@@ -129,7 +130,7 @@ VideoServer::VideoServer(const SimOptions& options, std::shared_ptr<const std::s
   m_http->Get(".*",
               [this](const httplib::Request& req, httplib::Response& res) { route(req, res); });
   m_http->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-    if (res.has_header(kUnanswered)) return;
+    if (res.has_header(kDropped)) return;
     const std::string range =
         req.has_header("Range") ? " (Range: " + req.get_header_value("Range") + ")" : "";
     logFor(req, std::to_string(res.status) + range);
@@ -213,7 +214,7 @@ httplib::Server::HandlerResponse VideoServer::preRoute(const httplib::Request& r
 // Logs the request, holds it until the client goes away or the server ends (hold) or not at
 // all, then shuts the connection down so that no answer is ever written.
 void VideoServer::leaveUnanswered(const httplib::Request& req, httplib::Response& res, bool hold) {
-  res.set_header(kUnanswered, "1");
+  if (!hold) res.set_header(kDropped, "1");
   const auto socket = connectionSocket(req.local_port, req.remote_port);
   if (hold) {
     logFor(req, "held without an answer");

@@ -173,8 +173,8 @@ Usage: videoserver-sim --card DIR [options]
 
 Prints the port it listens on as its first line, then serves until SIGTERM or SIGINT.
 Every path asks for HTTP Basic authentication. Access log on standard error: one line for
-each request once it is answered ("ADDR METHOD TARGET STATUS"), or once it is given up
-without an answer ("... closed without an answer", "... held without an answer").
+each request once it is answered ("ADDR METHOD TARGET STATUS"; for a held request, once its
+connection ends), or dropped ("ADDR METHOD TARGET closed without an answer").
   /goform/storage?cmd=get&file.count        the storage page, one line per file of DIR
   /goform/systeminfo?cmd=get                the box's settings, a long page of key=value lines
   /goform/maintenance?cmd=set&restart=yes   records a restart ("restart requested" in the log)

@@ -187,7 +187,7 @@ const TransportCase kCases[] = {
 SDCB_NAMED_CASES(SimTransport, kCases);
 
 // A client that must not repeat a request (the restart command) is checked by counting it in
-// the access log: once, whether it was answered, dropped or held.
+// the access log: once, whether it was answered, dropped or held (counted when curl gives up).
 TEST(SimAccessLog, countsEveryRequestOnceWhateverBecameOfIt) {
   const QByteArray restart = "/goform/maintenance?cmd=set&restart=yes";
   const QByteArray info = "/goform/systeminfo?cmd=get";

@@ -81,11 +81,11 @@ QString SimProcess::origin() const {
 }
 
 int SimProcess::requestCount(const QByteArray& target) const {
-  // "ADDR METHOD TARGET" and then the status, or the line of a request left unanswered; the
-  // target holds no space, so the status cannot be taken for a part of it.
-  const QRegularExpression ending(
-      "^\\S+ \\S+ " + QRegularExpression::escape(QString::fromUtf8(target)) +
-      " (\\d{3}( \\(Range: .*\\))?|closed without an answer|held without an answer)$");
+  // "ADDR METHOD TARGET" and then the status, or the line of a dropped request; the target
+  // holds no space, so the status cannot be taken for a part of it.
+  const QRegularExpression ending("^\\S+ \\S+ " +
+                                  QRegularExpression::escape(QString::fromUtf8(target)) +
+                                  " (\\d{3}( \\(Range: .*\\))?|closed without an answer)$");
   int count = 0;
   for (const QByteArray& line : accessLog().split('\n'))
     if (ending.match(QString::fromUtf8(line)).hasMatch()) ++count;

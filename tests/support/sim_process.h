@@ -34,7 +34,8 @@ public:
   // there as soon as its answer has arrived; the line with its status may come later.
   QByteArray accessLog() const;
   // How many requests for target (path and query, as sent) the access log holds: each counts
-  // once, when it was answered or given up without an answer, whatever fault lines it wrote.
+  // once, whatever fault lines it wrote, when it was answered or dropped (--drop), or when the
+  // connection of a held one (--no-answer) ended.
   int requestCount(const QByteArray& target) const;
 
 private:
