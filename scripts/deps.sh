@@ -10,6 +10,8 @@ pkgs+=(shared-mime-info)
 pkgs+=(xclip)
 # The VNC test answers the server's challenge with DES, as a viewer does.
 pkgs+=(openssl)
+# The simulator serves HTTPS (--tls-cert) through httplib's SSLServer, built on OpenSSL.
+pkgs+=(libssl-dev)
 # The fuzz targets: clang with libFuzzer and the sanitizer runtimes.
 pkgs+=(clang libfuzzer-14-dev libclang-rt-14-dev)
 missing=()

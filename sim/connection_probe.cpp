@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace sdcb::sim {
@@ -43,10 +44,11 @@ std::optional<int> connectionSocket(int localPort, int remotePort) {
 }
 
 bool peerClosed(int socket) {
-  char byte = 0;
-  const ssize_t got = recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-  if (got == 0) return true;
-  return got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+  // The peer's FIN, even behind unread bytes: a TLS client sends its close alert first.
+  pollfd watched{socket, POLLRDHUP, 0};
+  const int ready = poll(&watched, 1, 0);
+  if (ready < 0) return errno != EINTR;
+  return ready > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 } // namespace sdcb::sim

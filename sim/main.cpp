@@ -97,6 +97,10 @@ int run(const SimOptions& options, Lifecycle& life) {
   bool first = true;
   while (true) {
     VideoServer server(options, listingPage, log);
+    if (const std::string error = server.setupError(); !error.empty()) {
+      std::cerr << "videoserver-sim: " << error << std::endl;
+      return 1;
+    }
     int bound = server.bind(port);
     // After a restart the old port may still be settling; try it for a while.
     for (int attempt = 0; bound < 0 && !first && attempt < 100; ++attempt) {

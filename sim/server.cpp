@@ -17,6 +17,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
+#error "videoserver-sim needs an httplib built with OpenSSL (CPPHTTPLIB_OPENSSL_SUPPORT) for HTTPS"
+#endif
+
 namespace sdcb::sim {
 namespace {
 
@@ -24,6 +28,10 @@ constexpr const char* kPageType = "text/plain";
 constexpr auto kPoll = std::chrono::milliseconds(20);
 // Enough workers for many held or stalled requests next to live ones.
 constexpr std::size_t kWorkers = 32;
+// Marks a dropped request, whose access log line is written already: httplib still calls the
+// logger for it, with a status that never went out. (A held request keeps that line, written when
+// its connection ends; tests wait for it.)
+constexpr const char* kDropped = "X-Sim-Dropped";
 
 // An open card file, closed when the last reader of it is gone.
 struct OpenFile {
@@ -77,6 +85,17 @@ void dropRanges(const httplib::Request& req) {
   const_cast<httplib::Request&>(req).ranges.clear();
 }
 
+// The video server never compresses; httplib would, for a client that accepts it, which turns
+// the byte counts of the body faults into counts of something else.
+void dropAcceptEncoding(const httplib::Request& req) {
+  const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+}
+
+std::unique_ptr<httplib::Server> makeHttpServer(const SimOptions& options) {
+  if (options.tlsCert.empty()) return std::make_unique<httplib::Server>();
+  return std::make_unique<httplib::SSLServer>(options.tlsCert.c_str(), options.tlsKey.c_str());
+}
+
 bool isInside(const std::filesystem::path& file, const std::filesystem::path& root) {
   std::error_code error;
   const auto canonicalFile = std::filesystem::weakly_canonical(file, error);
@@ -100,36 +119,42 @@ void AccessLog::write(const std::string& line) {
 VideoServer::VideoServer(const SimOptions& options, std::shared_ptr<const std::string> listingPage,
                          AccessLog& log)
     : m_options(options), m_listingPage(std::move(listingPage)), m_log(log),
-      m_cardPage(options.cardDir) {
-  m_http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
-  m_http.set_keep_alive_timeout(2);
+      m_cardPage(options.cardDir), m_http(makeHttpServer(options)) {
+  m_http->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  m_http->set_keep_alive_timeout(2);
   // Headers and body go out in separate writes; without this, Nagle and delayed ACKs hold each
   // small body back for about 40 ms on a reused connection.
-  m_http.set_tcp_nodelay(true);
-  m_http.set_pre_routing_handler(
+  m_http->set_tcp_nodelay(true);
+  m_http->set_pre_routing_handler(
       [this](const httplib::Request& req, httplib::Response& res) { return preRoute(req, res); });
-  m_http.Get(".*",
-             [this](const httplib::Request& req, httplib::Response& res) { route(req, res); });
-  m_http.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+  m_http->Get(".*",
+              [this](const httplib::Request& req, httplib::Response& res) { route(req, res); });
+  m_http->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+    if (res.has_header(kDropped)) return;
     const std::string range =
         req.has_header("Range") ? " (Range: " + req.get_header_value("Range") + ")" : "";
     logFor(req, std::to_string(res.status) + range);
   });
 }
 
+std::string VideoServer::setupError() const {
+  if (m_http->is_valid()) return {};
+  return "cannot use the certificate " + m_options.tlsCert + " with the key " + m_options.tlsKey;
+}
+
 int VideoServer::bind(int port) {
-  if (port == 0) return m_http.bind_to_any_port("127.0.0.1");
-  return m_http.bind_to_port("127.0.0.1", port) ? port : -1;
+  if (port == 0) return m_http->bind_to_any_port("127.0.0.1");
+  return m_http->bind_to_port("127.0.0.1", port) ? port : -1;
 }
 
 bool VideoServer::serve() {
-  m_http.listen_after_bind();
+  m_http->listen_after_bind();
   return m_goingDown;
 }
 
 void VideoServer::stop() {
   m_closing = true;
-  m_http.stop();
+  m_http->stop();
 }
 
 std::string VideoServer::describe(const httplib::Request& req) {
@@ -154,21 +179,21 @@ httplib::Server::HandlerResponse VideoServer::preRoute(const httplib::Request& r
                                                        httplib::Response& res) {
   using httplib::Server;
   if (m_options.noRanges || !req.path.starts_with(kMountPrefix)) dropRanges(req);
+  dropAcceptEncoding(req);
   if (!loginAccepted(req)) {
     res.status = 401;
     res.set_header("WWW-Authenticate", "Basic realm=\"GXV3504\"");
     res.set_content(errorPage(401), kPageType);
     return Server::HandlerResponse::Handled;
   }
+  for (const std::string& pattern : m_options.dropRules) {
+    if (!matchesPattern(pattern, req.path, req.target)) continue;
+    leaveUnanswered(req, res, false);
+    return Server::HandlerResponse::Handled;
+  }
   for (const std::string& pattern : m_options.noAnswer) {
     if (!matchesPattern(pattern, req.path, req.target)) continue;
-    logFor(req, "held without an answer");
-    const auto socket = connectionSocket(req.local_port, req.remote_port);
-    while (!m_closing && !(socket && peerClosed(*socket)))
-      std::this_thread::sleep_for(kPoll);
-    // Drop the connection so that no answer is ever written.
-    if (socket) ::shutdown(*socket, SHUT_RDWR);
-    logFor(req, "held request ends");
+    leaveUnanswered(req, res, true);
     return Server::HandlerResponse::Handled;
   }
   for (const PatternRule& rule : m_options.statusRules) {
@@ -184,6 +209,22 @@ httplib::Server::HandlerResponse VideoServer::preRoute(const httplib::Request& r
     return Server::HandlerResponse::Handled;
   }
   return Server::HandlerResponse::Unhandled;
+}
+
+// Logs the request, holds it until the client goes away or the server ends (hold) or not at
+// all, then shuts the connection down so that no answer is ever written.
+void VideoServer::leaveUnanswered(const httplib::Request& req, httplib::Response& res, bool hold) {
+  if (!hold) res.set_header(kDropped, "1");
+  const auto socket = connectionSocket(req.local_port, req.remote_port);
+  if (hold) {
+    logFor(req, "held without an answer");
+    while (!m_closing && !(socket && peerClosed(*socket)))
+      std::this_thread::sleep_for(kPoll);
+    logFor(req, "held request ends");
+  } else {
+    logFor(req, "closed without an answer");
+  }
+  if (socket) ::shutdown(*socket, SHUT_RDWR);
 }
 
 void VideoServer::route(const httplib::Request& req, httplib::Response& res) {
@@ -240,7 +281,7 @@ void VideoServer::setPage(const httplib::Request& req, httplib::Response& res,
         std::copy_n(text->data() + offset, n, buffer);
         return static_cast<long>(n);
       },
-      faults, m_closing, faultLog(req));
+      faults, framing(), m_closing, faultLog(req));
 }
 
 void VideoServer::serveFile(const httplib::Request& req, httplib::Response& res) {
@@ -260,8 +301,11 @@ void VideoServer::serveFile(const httplib::Request& req, httplib::Response& res)
   const auto size = static_cast<std::uint64_t>(info.st_size);
   const std::string type = contentTypeOf(*file);
   // One range that begins inside the file is served; one that begins past its end is refused.
-  // A suffix range ("bytes=-N") or several ranges are answered with the whole file.
-  if (req.ranges.size() != 1 || req.ranges[0].first < 0) dropRanges(req);
+  // A suffix range ("bytes=-N"), a backwards one or several ranges are answered with the whole
+  // file.
+  if (req.ranges.size() != 1 || req.ranges[0].first < 0 ||
+      (req.ranges[0].second >= 0 && req.ranges[0].second < req.ranges[0].first))
+    dropRanges(req);
   if (!req.ranges.empty() && req.ranges[0].second >= static_cast<ssize_t>(size)) {
     // An end past the file's is its end (httplib would read past it).
     const_cast<httplib::Request&>(req).ranges[0].second = -1;
@@ -277,14 +321,27 @@ void VideoServer::serveFile(const httplib::Request& req, httplib::Response& res)
     res.set_content("", type);
     return;
   }
+  std::uint64_t start = 0;
+  std::uint64_t length = size;
+  if (framing() == Framing::Chunked && !req.ranges.empty()) {
+    // httplib leaves a chunked body whole under a 206; the part is cut here instead.
+    start = static_cast<std::uint64_t>(req.ranges[0].first);
+    const ssize_t last = req.ranges[0].second;
+    length = (last < 0 ? size : static_cast<std::uint64_t>(last) + 1) - start;
+    dropRanges(req);
+    res.status = 206;
+    res.set_header("Content-Range", "bytes " + std::to_string(start) + "-" +
+                                        std::to_string(start + length - 1) + "/" +
+                                        std::to_string(size));
+  }
   const BodyFaults faults = faultsFor(req);
   setStreamedBody(
-      res, size, type,
-      [open](std::uint64_t offset, char* buffer, std::size_t length) -> long {
-        const ssize_t got = ::pread(open->fd, buffer, length, static_cast<off_t>(offset));
+      res, length, type,
+      [open, start](std::uint64_t offset, char* buffer, std::size_t count) -> long {
+        const ssize_t got = ::pread(open->fd, buffer, count, static_cast<off_t>(start + offset));
         return got > 0 ? static_cast<long>(got) : -1;
       },
-      faults, m_closing, faultLog(req));
+      faults, framing(), m_closing, faultLog(req));
 }
 
 } // namespace sdcb::sim

@@ -40,6 +40,8 @@ public:
   VideoServer(const VideoServer&) = delete;
   VideoServer& operator=(const VideoServer&) = delete;
 
+  // Empty when the server can bind; else why not (an unreadable certificate or key).
+  std::string setupError() const;
   // Binds 127.0.0.1:port (0: a free one); returns the port, or -1 when it cannot bind.
   int bind(int port);
   // Serves until stop() or a restart command that takes the server down; true in that case.
@@ -59,6 +61,8 @@ private:
   void logFor(const httplib::Request& req, const std::string& what);
   std::function<void(std::string)> faultLog(const httplib::Request& req);
   BodyFaults faultsFor(const httplib::Request& req);
+  Framing framing() const { return m_options.chunked ? Framing::Chunked : Framing::Length; }
+  void leaveUnanswered(const httplib::Request& req, httplib::Response& res, bool hold);
 
   const SimOptions& m_options;
   std::shared_ptr<const std::string> m_listingPage;
@@ -67,7 +71,8 @@ private:
   // Paths a fault has struck once (--fault-once).
   std::mutex m_faultedMutex;
   std::set<std::string> m_faulted;
-  httplib::Server m_http;
+  // An httplib::SSLServer with --tls-cert.
+  std::unique_ptr<httplib::Server> m_http;
   std::atomic<bool> m_closing{false};
   std::atomic<bool> m_goingDown{false};
   // The system information page counts its uptime from here; a restart starts it anew.

@@ -106,6 +106,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
          o.noAnswer.push_back(v);
          return !v.empty();
        }},
+      {"--drop",
+       [&o](const std::string& v) {
+         o.dropRules.push_back(v);
+         return !v.empty();
+       }},
       {"--cut-after", optionalNumber(o.cutAfter)},
       {"--stall-after", optionalNumber(o.stallAfter)},
       {"--rate", number(o.rate)},
@@ -120,6 +125,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       {"--storage-page", text(o.storagePage)},
       {"--restart-down", number(o.restartDownSeconds)},
       {"--access-log", text(o.accessLogFile)},
+      {"--tls-cert", text(o.tlsCert)},
+      {"--tls-key", text(o.tlsKey)},
   };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -131,6 +138,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       o.faultOnce = true;
     } else if (arg == "--no-ranges") {
       o.noRanges = true;
+    } else if (arg == "--chunked") {
+      o.chunked = true;
     } else if (const auto it = valued.find(arg); it != valued.end()) {
       if (i + 1 >= args.size()) {
         parsed.error = arg + " needs a value";
@@ -152,6 +161,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     parsed.error = "--port must be 0..65535";
   else if (o.generate < 0 || o.restartDownSeconds < 0)
     parsed.error = "--generate and --restart-down must not be negative";
+  else if (o.tlsCert.empty() != o.tlsKey.empty())
+    parsed.error = "--tls-cert and --tls-key go together";
   return parsed;
 }
 
@@ -161,7 +172,9 @@ std::string helpText() {
 Usage: videoserver-sim --card DIR [options]
 
 Prints the port it listens on as its first line, then serves until SIGTERM or SIGINT.
-Every path asks for HTTP Basic authentication. Access log on standard error.
+Every path asks for HTTP Basic authentication. Access log on standard error: one line for
+each request once it is answered ("ADDR METHOD TARGET STATUS"; for a held request, once its
+connection ends), or dropped ("ADDR METHOD TARGET closed without an answer").
   /goform/storage?cmd=get&file.count        the storage page, one line per file of DIR
   /goform/systeminfo?cmd=get                the box's settings, a long page of key=value lines
   /goform/maintenance?cmd=set&restart=yes   records a restart ("restart requested" in the log)
@@ -182,21 +195,32 @@ Server:
   --port P              the port (default 0: a free one)
   --access-log FILE     also append the access log to FILE; a request's own lines are written
                         before its answer goes out
+  --tls-cert FILE --tls-key FILE
+                        serve HTTPS instead of HTTP, on the same paths, with this certificate
+                        and private key (PEM)
 
 Faults (PATTERN: the request path, with or without its query, exactly; or a prefix of the
 path and query when it ends in "*"; quote it in a shell):
   --status PATTERN=CODE     answer CODE (after the login check); repeatable
   --redirect PATTERN=URL    answer 302 with Location URL (PATTERN holds no "="); repeatable
-  --no-answer PATTERN       read the request and never answer it; repeatable
+  --no-answer PATTERN       read the request and never answer it: the connection stays open
+                            until the client closes it or the server ends; repeatable
+  --drop PATTERN            read the request, log it, then close the connection without
+                            sending a byte; repeatable
   --listing-lines N         the storage page lists N generated files instead of DIR's
   --storage-page FILE       the storage page is FILE's bytes as they are (a broken or hostile
                             page for tests and benchmarks)
   --restart-down SECS       after a restart command, close the port for SECS seconds
                             (connections are refused), then listen again on the same port
   --no-ranges               ignore Range headers: every answer is the whole file (200)
+  --chunked                 send the files and the pages (the error pages too) with
+                            Transfer-Encoding: chunked and no Content-Length; a range is still
+                            answered with 206 and Content-Range, its part chunked the same way
 Body faults, for every request whose path begins with the fault path:
   --fault-path PREFIX       default "/mnt/"
   --cut-after N             send the full Content-Length, then N body bytes, then close
+                            (with --chunked: N body bytes in chunks, then close without the
+                            last, empty chunk)
   --stall-after N           send N body bytes, then nothing more; the connection stays open
                             until the client closes it or the server ends
   --rate BYTES_PER_SEC      throttle the body

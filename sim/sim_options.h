@@ -34,6 +34,8 @@ struct SimOptions {
   std::vector<PatternRule> statusRules;
   std::vector<PatternRule> redirectRules;
   std::vector<std::string> noAnswer;
+  // Requests read, logged and then dropped: the connection closes without a byte of answer.
+  std::vector<std::string> dropRules;
   std::optional<std::uint64_t> cutAfter;
   std::optional<std::uint64_t> stallAfter;
   std::uint64_t rate = 0; // bytes per second; 0 = unthrottled
@@ -42,10 +44,15 @@ struct SimOptions {
   // A Range header is ignored: every answer is the whole file.
   bool noRanges = false;
   std::string faultPath = "/mnt/";
+  // Files and pages go out chunked, without a Content-Length.
+  bool chunked = false;
   std::optional<int> listingLines;
   std::string storagePage; // a file whose bytes are the storage page, as they are
   int restartDownSeconds = 0;
   std::string accessLogFile; // also append the access log there; empty: standard error only
+  // HTTPS with this certificate and key (PEM files); both empty: plain HTTP.
+  std::string tlsCert;
+  std::string tlsKey;
 
   bool help = false;
 };

@@ -2,6 +2,7 @@
 #include "support/files.h"
 
 #include <QDeadlineTimer>
+#include <QRegularExpression>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -73,6 +74,22 @@ bool SimProcess::stop() {
 
 QString SimProcess::baseAddress() const {
   return QString("127.0.0.1:%1").arg(m_port);
+}
+
+QString SimProcess::origin() const {
+  return (m_extraArgs.contains("--tls-cert") ? "https://" : "http://") + baseAddress();
+}
+
+int SimProcess::requestCount(const QByteArray& target) const {
+  // "ADDR METHOD TARGET" and then the status, or the line of a dropped request; the target
+  // holds no space, so the status cannot be taken for a part of it.
+  const QRegularExpression ending("^\\S+ \\S+ " +
+                                  QRegularExpression::escape(QString::fromUtf8(target)) +
+                                  " (\\d{3}( \\(Range: .*\\))?|closed without an answer)$");
+  int count = 0;
+  for (const QByteArray& line : accessLog().split('\n'))
+    if (ending.match(QString::fromUtf8(line)).hasMatch()) ++count;
+  return count;
 }
 
 QByteArray SimProcess::accessLog() const {

@@ -24,6 +24,8 @@ public:
 
   quint16 port() const { return m_port; }
   QString baseAddress() const; // "127.0.0.1:PORT"
+  // "https://127.0.0.1:PORT" when the simulator serves HTTPS (--tls-cert), else "http://...".
+  QString origin() const;
   QString cardDir() const;
   QString user() const;
   QString password() const;
@@ -31,6 +33,10 @@ public:
   // The access log so far. The lines a request's handling writes (a restart, a fault) are
   // there as soon as its answer has arrived; the line with its status may come later.
   QByteArray accessLog() const;
+  // How many requests for target (path and query, as sent) the access log holds: each counts
+  // once, whatever fault lines it wrote, when it was answered or dropped (--drop), or when the
+  // connection of a held one (--no-answer) ended.
+  int requestCount(const QByteArray& target) const;
 
 private:
   QString argValue(const QString& name, const QString& fallback) const;
