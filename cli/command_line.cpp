@@ -12,13 +12,14 @@
 #include "core/transfer/name_encoding.h"
 #include "core/transfer/target_name.h"
 #include "net/card_copy.h"
+#include "net/certificate_probe.h"
 #include "net/day_convert.h"
 #include "net/downloader.h"
+#include "net/http_engine.h"
 #include "net/page_fetcher.h"
 #include "net/path_names.h"
 #include "net/stop_signals.h"
 
-#include "net/http_engine.h"
 #include <QCoreApplication>
 #include <QDate>
 #include <QEventLoop>
@@ -181,12 +182,32 @@ Listing listCard(HttpEngine& network, const QString& server, const QString& user
       commandAddress(utf8(server), utf8(user), utf8(password), kStoragePath);
   if (!command.error.empty()) return {{}, "the SD card could not be listed: " + command.error};
   PageFetcher fetcher(&network);
+  fetcher.setPinnedKey(QString::fromStdString(run.trustedKey));
   QEventLoop wait;
   QObject::connect(&fetcher, &PageFetcher::progressChanged, &wait, [&wait](int progress, int max) {
     if (isCompletion(progress, max)) wait.quit();
   });
   fetcher.fetch(QString::fromStdString(command.address), PageFetcher::Login{user, password});
   wait.exec();
+  if (fetcher.failed() && fetcher.end() == HttpEnd::Untrusted) {
+    // Nobody is there to ask: the key is shown, for the user to compare with the box's own and
+    // to trust with --trust-key or the settings file. Nothing was sent to the server.
+    std::optional<ServerCertificate> probed;
+    QEventLoop look;
+    probeCertificate(&network, fetcher.lastAddress(), &look,
+                     [&](const ServerCertificate& certificate) {
+                       probed = certificate;
+                       look.quit();
+                     });
+    if (!probed) look.exec();
+    std::string key;
+    if (probed && probed->error.isEmpty())
+      key = "; its key, to be trusted with --trust-key if it is your video server's: " +
+            utf8(probed->pin);
+    return {{},
+            "the SD card of " + utf8(fetcher.lastOrigin()) +
+                " could not be listed: " + visibleText(utf8(fetcher.failureText())) + key};
+  }
   if (fetcher.failed()) {
     return {{},
             "the SD card of " + utf8(fetcher.lastOrigin()) +
@@ -219,8 +240,9 @@ private:
 
 int download(HttpEngine& network, const QString& executable, const QString& settings,
              const QString& server, const QString& user, const QString& password,
-             const std::string& folderPath, ListingMode mode, const TextList& entries,
+             const std::string& folderPath, const RunSettings& run, const TextList& entries,
              const std::vector<std::size_t>& selected) {
+  const ListingMode mode = run.mode;
   if (selected.empty()) {
     // Nothing to fetch is no failure: a day without recordings is a quiet day.
     printLine("0 fetched, 0 failed, of 0 files: none of the chosen cameras and days");
@@ -243,6 +265,9 @@ int download(HttpEngine& network, const QString& executable, const QString& sett
   CardCopy card =
       cardCopy({utf8(server), user, password, folder.name(), mode, executable, settings}, chosen);
   card.settings.reportProgress = false;
+  card.settings.connections = run.connections;
+  card.settings.maxBytesPerSecond = run.maxRateBytes;
+  card.settings.pinnedKey = QString::fromStdString(run.trustedKey);
   Downloader downloader(&network);
   CopyRun* const copy =
       downloader.copy(1, std::move(card.items), std::move(card.settings), &downloader);
@@ -339,7 +364,7 @@ int runCommandLine(int argc, char** argv) {
       printLine(shown(listing.entries[i]));
     return kExitDone;
   }
-  return download(network, executable, settings, server, user, password, folder, run.mode,
+  return download(network, executable, settings, server, user, password, folder, run,
                   listing.entries, selected);
 }
 

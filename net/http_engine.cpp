@@ -418,7 +418,8 @@ struct HttpEngine::Loop {
       break;
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
       outcome.end = HttpEnd::KeyChanged;
-      outcome.text = "the server's certificate has another key than the one trusted";
+      outcome.text = "the server's certificate has changed: its key is not the one trusted, and "
+                     "nothing was sent";
       break;
     default:
       outcome.end = HttpEnd::Failed;

@@ -26,6 +26,8 @@ public:
   const QByteArray& documentSource() const { return m_fetcher.documentSource(); }
   QByteArray takeDocumentSource() { return m_fetcher.takeDocumentSource(); }
   bool failed() const { return m_fetcher.failed(); }
+  HttpEnd end() const { return m_fetcher.end(); }
+  void setPinnedKey(const QString& pin) { m_fetcher.setPinnedKey(pin); }
   QString errorText() const { return m_fetcher.errorText(); }
   QString failureText() const { return m_fetcher.failureText(); }
   int navigationId() const { return m_fetcher.navigationId(); }

@@ -26,6 +26,9 @@ void WebCopy::setCopy(const QList<CopyItem>& items, const CopySettings& settings
   RequiredExtension = settings.requiredExtension;
   ProtectedPaths = settings.protectedPaths;
   SkipExisting = settings.skipExisting;
+  Connections = settings.connections;
+  MaxRate = settings.maxBytesPerSecond;
+  PinnedKey = settings.pinnedKey;
 }
 
 int WebCopy::ThreadExecute() {
@@ -40,6 +43,9 @@ int WebCopy::ThreadExecute() {
   settings.requiredExtension = RequiredExtension;
   settings.protectedPaths = ProtectedPaths;
   settings.skipExisting = SkipExisting;
+  settings.connections = Connections;
+  settings.maxBytesPerSecond = MaxRate;
+  settings.pinnedKey = PinnedKey;
   QList<CopyItem> items;
   for (const WebCopyItem& item : Items)
     items.append({item.URL, item.TargetDir, item.TargetFilename});

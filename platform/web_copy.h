@@ -52,6 +52,12 @@ public:
   // first (HEAD); where that tells nothing, the file's own answer is dropped before a byte is
   // written. Off: every file is fetched and replaces the one there.
   bool SkipExisting = false;
+  // Files fetched at once, each on a connection of its own (1..4).
+  int Connections = 1;
+  // Bytes per second for a whole copy; 0: no cap.
+  qint64 MaxRate = 0;
+  // "sha256//...": an https server is accepted with a certificate of this key and no other.
+  QString PinnedKey;
 
   // A transfer that receives nothing for this long fails; 0 or less: never. Default:
   // kDefaultStallTimeoutMs.
@@ -63,7 +69,8 @@ public:
   void setRetryDelaysMs(QList<int> delays) { m_retryDelaysMs = std::move(delays); }
 
   // Queues an engine's copy: Items from items; the login, the required extension, the protected
-  // paths and SkipExisting from settings. The dialog, the agent and the waits stay as they are.
+  // paths, SkipExisting, the connections, the rate and the pinned key from settings. The dialog,
+  // the agent and the waits stay as they are.
   void setCopy(const QList<CopyItem>& items, const CopySettings& settings);
   // Takes a copy of Items and the settings, starts the copy at the next turn of the event loop
   // and returns at once with the copy's id (1, 2, ...).

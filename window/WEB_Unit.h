@@ -18,6 +18,7 @@
 class QLabel;
 
 namespace sdcb {
+struct CopySettings;
 class AnchorLayout;
 class CheckList;
 class DatePicker;
@@ -149,6 +150,12 @@ private:
 
   enum class CommandKind { Restart, SystemInfo };
   sdcb::WebBrowser* commandFetcher(CommandKind kind);
+  // After an https fetch of address failed on a certificate this computer does not trust: shows
+  // the server's certificate and asks whether to trust its key from now on. True when the user
+  // said yes and the key is stored; nothing is sent to the server on the way.
+  bool trustServerKey(const QString& address);
+  // The transfer settings the window holds, for a download or a preview.
+  void applyTransferSettings(sdcb::CopySettings& settings) const;
   // Sends one command to the server; done gets the reply when it has come. A failure is told in
   // the error box, starting with failure, whose %1 names the server. False when nothing was sent.
   bool sendCommand(CommandKind kind, std::string_view path, const QString& failure,

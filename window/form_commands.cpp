@@ -46,14 +46,22 @@ bool TForm1::sendCommand(CommandKind kind, std::string_view path, const QString&
   State.RequestUrl = QString::fromStdString(command.url);
   WebBrowser* fetcher = commandFetcher(kind);
   disconnect(fetcher, &WebBrowser::ProgressChange, this, nullptr);
+  fetcher->setPinnedKey(trustedKey());
   fetcher->Navigate(QString::fromStdString(command.address),
                     WebBrowser::Login{User_AdvEdit->text(), PW_AdvEdit->text()});
   const int id = fetcher->navigationId();
   // Each command ends with its own reply; a newer command of the same kind replaces it.
   connect(fetcher, &WebBrowser::ProgressChange, this,
-          [this, fetcher, id, failure, done = std::move(done)](int progress, int max) {
+          [this, kind, fetcher, id, failure, path = std::string(path),
+           done = std::move(done)](int progress, int max) {
             if (progress != max || fetcher->navigationId() != id) return;
             disconnect(fetcher, &WebBrowser::ProgressChange, this, nullptr);
+            if (fetcher->failed() && fetcher->end() == HttpEnd::Untrusted &&
+                trustServerKey(fetcher->lastAddress())) {
+              // Nothing reached the server: the command goes now, once, with the trusted key.
+              sendCommand(kind, path, failure, done);
+              return;
+            }
             if (fetcher->failed()) {
               showError(QStringLiteral("%1: %2").arg(failure.arg(fetcher->lastOrigin()),
                                                      fetcher->failureText()));

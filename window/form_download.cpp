@@ -37,11 +37,12 @@ void TForm1::Download_AdvGlowButtonClick() {
       ticked.push_back(HTMLCheckList1->texts()[std::size_t(State.ItemCursor)]);
   }
   // The download folder starts out beside the program, whose own files no card file replaces.
-  const CardCopy copy =
+  CardCopy copy =
       cardCopy({address, User_AdvEdit->text(), PW_AdvEdit->text(), AdvDirectoryEdit1->text(),
                 AVIJPG_Checkbox->isChecked() ? ListingMode::Jpg : ListingMode::Avi,
                 services().executablePath, settingsPath()},
                ticked);
+  applyTransferSettings(copy.settings);
   WebCopy1->setCopy(copy.items, copy.settings);
   m_downloadCopies.insert(WebCopy1->ThreadExecute());
 }

@@ -67,6 +67,7 @@ void TForm1::Show_AdvGlowButtonClick() {
   WebCopy1->ProxyPassword = PW_AdvEdit->text();
   State.RequestUrl = QString::fromStdString(command.url);
   // Only the latest "check SD" counts: a new navigation abandons the one before.
+  WebBrowser1->setPinnedKey(trustedKey());
   WebBrowser1->Navigate(QString::fromStdString(command.address),
                         WebBrowser::Login{User_AdvEdit->text(), PW_AdvEdit->text()});
   m_listingNavigation = WebBrowser1->navigationId();
@@ -92,6 +93,11 @@ void TForm1::WebBrowser1ProgressChange(int Progress, int ProgressMax) {
     vonbis_checkbox->setChecked(false);
     HTMLCheckList1->setCursorShape(Qt::PointingHandCursor);
     Memo1->setCursor(Qt::PointingHandCursor);
+    if (WebBrowser1->end() == HttpEnd::Untrusted && trustServerKey(WebBrowser1->lastAddress())) {
+      // The same listing again, now with the key the user trusts; nothing went out before.
+      Show_AdvGlowButtonClick();
+      return;
+    }
     const QString server = WebBrowser1->lastOrigin();
     showError(QStringLiteral("The SD card of %1 could not be listed: %2")
                   .arg(server, WebBrowser1->failureText()));

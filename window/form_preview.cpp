@@ -64,6 +64,11 @@ TForm1::PreviewFetch TForm1::fetchPreview(int row, bool jpg) {
   WebCopy1->SkipExisting = false;
   WebCopy1->ProxyUserID = User_AdvEdit->text();
   WebCopy1->ProxyPassword = PW_AdvEdit->text();
+  CopySettings transfer;
+  applyTransferSettings(transfer);
+  WebCopy1->Connections = 1;
+  WebCopy1->MaxRate = transfer.maxBytesPerSecond;
+  WebCopy1->PinnedKey = transfer.pinnedKey;
   WebCopy1->RequiredExtension = jpg ? QStringLiteral(".jpg") : QStringLiteral(".avi");
   WebCopy1->Items.clear();
   WebCopyItem item;

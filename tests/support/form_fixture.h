@@ -1,10 +1,10 @@
 #pragma once
 // A window with test services: a temporary folder as the executable's home, a clock the test
 // sets, and dialogs that record what they were asked instead of blocking.
+#include "net/http_engine.h"
 #include "support/files.h"
 #include "window/WEB_Unit.h"
 
-#include "net/http_engine.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>

@@ -2,6 +2,7 @@
 #include "support/form_fixture.h"
 #include "support/recording_server.h"
 #include "support/sim_process.h"
+#include "support/tls_certificate.h"
 #include "support/wait.h"
 
 #include "core/selection/tick_rules.h"
@@ -333,3 +334,76 @@ TEST_F(ListingWindow, TheCameraBoxesKeepOneTickedAndDoNotFilterByThemselves) {
 }
 
 } // namespace
+
+namespace {
+
+// The listing's request as the access log names it.
+const QByteArray kStorageRequest = "/goform/storage?cmd=get&file.count";
+
+} // namespace
+
+// The box's own certificate: asked about once with its key's fingerprint; "Ja" keeps the key in
+// the settings file and the card is listed; a server with another key is refused without a
+// question, and the login never reaches a server whose key is not trusted.
+TEST_F(ListingWindow, AnUntrustedCertificateIsAskedAboutOnceAndItsKeyAloneIsTrustedAfter) {
+  QTemporaryDir certs;
+  const TlsCertificate first = makeSelfSignedCertificate(certs.filePath("a"), "box-a");
+  const TlsCertificate second = makeSelfSignedCertificate(certs.filePath("b"), "box-b");
+  ASSERT_TRUE(first.ok() && second.ok()) << first.error.toStdString() << second.error.toStdString();
+
+  {
+    SimProcess sim(first.simArgs(), 20);
+    ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
+    const QString address = "https://" + sim.baseAddress();
+
+    // "Nein": nothing is kept, nothing is listed, and the request never went out.
+    f.confirmAnswer = false;
+    open(address, sim.user(), sim.password());
+    checkSd();
+    ASSERT_EQ(f.questions.size(), 1);
+    EXPECT_TRUE(f.questions[0].contains("box-a")) << f.questions[0].toStdString();
+    const QByteArray digest = QByteArray::fromBase64(first.pin.mid(8));
+    EXPECT_TRUE(f.questions[0].contains(QString::fromLatin1(digest.toHex(':')).toUpper()))
+        << f.questions[0].toStdString();
+    ASSERT_EQ(f.errors.size(), 1);
+    EXPECT_TRUE(f.errors[0].contains("not trusted")) << f.errors[0].toStdString();
+    EXPECT_EQ(form->trustedKey(), "");
+    EXPECT_EQ(form->HTMLCheckList1->count(), 0);
+    EXPECT_EQ(sim.requestCount(kStorageRequest), 0);
+
+    // "Ja": the key is in the settings file at once, and the card is listed.
+    f.questions.clear();
+    f.errors.clear();
+    f.confirmAnswer = true;
+    checkSd();
+    EXPECT_EQ(f.questions.size(), 1);
+    EXPECT_TRUE(f.errors.isEmpty()) << f.errors.join("\n").toStdString();
+    EXPECT_EQ(form->trustedKey(), QString::fromLatin1(first.pin));
+    EXPECT_TRUE(f.readIni().contains("TrustedKey=" + first.pin)) << f.readIni().toStdString();
+    EXPECT_GT(form->HTMLCheckList1->count(), 0);
+    EXPECT_EQ(sim.requestCount(kStorageRequest), 1);
+
+    // From then on no question: the key is known.
+    f.questions.clear();
+    checkSd();
+    EXPECT_TRUE(f.questions.isEmpty());
+    EXPECT_EQ(sim.requestCount(kStorageRequest), 2);
+  }
+
+  // The same address with another key: refused with a warning, no question, nothing sent.
+  SimProcess changed(second.simArgs(), 20);
+  ASSERT_TRUE(changed.start()) << changed.errorText().toStdString();
+  form.reset();
+  f.questions.clear();
+  f.errors.clear();
+  f.writeIni(f.readIni().replace(QByteArray("URL="), QByteArray("URL=https://") +
+                                                         changed.baseAddress().toUtf8() + "\nX="));
+  form = f.make();
+  form->show();
+  checkSd();
+  EXPECT_TRUE(f.questions.isEmpty()) << f.questions.join("\n").toStdString();
+  ASSERT_EQ(f.errors.size(), 1);
+  EXPECT_TRUE(f.errors[0].contains("changed")) << f.errors[0].toStdString();
+  EXPECT_EQ(changed.requestCount(kStorageRequest), 0);
+  EXPECT_EQ(form->trustedKey(), QString::fromLatin1(first.pin));
+}
