@@ -6,6 +6,8 @@
 #include "tests/platform/web_copy_test_support.h"
 
 #include "net/http_engine.h"
+
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -234,3 +236,62 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// The line numbers of the access log's answers to path, each with what was asked ("whole" or
+// the range).
+QList<QPair<int, QString>> answersTo(const QByteArray& accessLog, const QString& path) {
+  static const QRegularExpression answer(
+      QStringLiteral(" GET (\\S+) \\d{3}( \\(Range: (.*)\\))?$"));
+  QList<QPair<int, QString>> found;
+  const QList<QByteArray> lines = accessLog.split('\n');
+  for (int i = 0; i < lines.size(); ++i) {
+    const QRegularExpressionMatch m = answer.match(QString::fromUtf8(lines[i]));
+    if (m.hasMatch() && m.captured(1) == path)
+      found.append({i, m.captured(3).isEmpty() ? QStringLiteral("whole") : m.captured(3)});
+  }
+  return found;
+}
+
+} // namespace
+
+// Two connections: while the first file waits for its new try, the next files come on the other
+// connection; the events and the names still come in list order, and every file is whole.
+TEST_F(Resume, TwoConnectionsFetchOnWhileOneFileWaitsAndTheEventsStayInListOrder) {
+  SimProcess probe({"--size", "100000"}, 12); // the same card, to name its first file
+  ASSERT_TRUE(probe.start()) << probe.errorText().toStdString();
+  const QStringList avi = cardFiles(probe, ".avi").mid(0, 4);
+  ASSERT_EQ(avi.size(), 4);
+  // Only the first file is cut, once.
+  SimProcess sim(
+      {"--cut-after", "30000", "--fault-once", "--fault-path", avi[0], "--size", "100000"}, 12);
+  ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
+  WebCopy copy(&m_network);
+  copy.setRetryDelaysMs({1000});
+  copy.Connections = 2;
+  copy.ProxyUserID = sim.user();
+  copy.ProxyPassword = sim.password();
+  for (const QString& file : avi)
+    copy.Items << WebCopyItem{"http://" + sim.baseAddress() + file, m_tmp.path(), {}};
+  Recorder rec(copy);
+  const int id = copy.ThreadExecute();
+  ASSERT_TRUE(rec.waitDone(id));
+
+  EXPECT_EQ(rec.eventsOf(id), (QStringList{"file 0", "file 1", "file 2", "file 3", "done"}));
+  EXPECT_TRUE(rec.result(id).failures.isEmpty());
+  for (const QString& file : avi) {
+    SCOPED_TRACE(file.toStdString());
+    EXPECT_TRUE(readFile(m_tmp.filePath(file.section('/', -1))) ==
+                readFile(sim.cardDir() + file.mid(4)));
+  }
+  const QByteArray log = sim.accessLog();
+  const auto first = answersTo(log, avi[0]);
+  const auto second = answersTo(log, avi[1]);
+  ASSERT_EQ(first.size(), 2) << log.toStdString();
+  EXPECT_EQ(first[1].second, "bytes=30000-");
+  ASSERT_EQ(second.size(), 1) << log.toStdString();
+  EXPECT_LT(second[0].first, first[1].first) << "the second file came during the first's wait\n"
+                                             << log.toStdString();
+  EXPECT_TRUE(partFiles(m_tmp.path()).isEmpty());
+}
