@@ -84,16 +84,16 @@ listing_rows() {
   row "\"check SD\" to full list, $lines entries" "${ours} s" "curl ${curl} s" "$r x" "<= $goal x" \
     "$(judge "$r" "$goal" le)" "$log"
 }
-listing_rows window100k "100,000" 1.5
-listing_rows window1m "1,000,000" 2
+listing_rows window100k "100,000" 1.3
+listing_rows window1m "1,000,000" 1.5
 page_mb=$(field window1m "page size")
 mem_mb=$(field window1m "peak memory above idle")
 mem_r=$(ratio "$mem_mb" "$page_mb")
 row "peak memory above idle, 1,000,000 entries" "${mem_mb} MB" "page ${page_mb} MB" "$mem_r x" \
   "<= 2.5 x" "$(judge "$mem_r" 2.5 le)" window1m
 gap=$(field window1m "longest event-loop pause")
-row "longest event-loop gap, 1,000,000 entries" "${gap} ms" "-" "-" "<= 100 ms" \
-  "$(judge "$gap" 100 le)" window1m
+row "longest event-loop gap, 1,000,000 entries" "${gap} ms" "-" "-" "<= 16 ms" \
+  "$(judge "$gap" 16 le)" window1m
 
 parse_ms=$(num "$(awk '/^pageLines \+ parseListing/ { print $4; exit }' "$logs/parse.out")" 2)
 grep_ms=$(num "$(awk '/^grep -F -c \/mnt\/ \(file\)/ { print $6; exit }' "$logs/parse.out")" 2)
@@ -113,8 +113,12 @@ row "longest event-loop gap, those downloads" "${gap} ms (worst round ${gap_max}
 ours=$(num "$(summary transfer small_webcopy_ms_per_file)" 3)
 curl=$(num "$(summary transfer small_curl_ms_per_file)" 3)
 r=$(ratio "$curl" "$ours") # rate against rate: the inverse of time per file
-row "1000 small files, rate" "${ours} ms/file" "curl ${curl} ms/file" "$r x" ">= 0.60 x" \
-  "$(judge "$r" 0.6 ge)" transfer
+row "1000 small files, rate" "${ours} ms/file" "curl ${curl} ms/file" "$r x" ">= 0.95 x" \
+  "$(judge "$r" 0.95 ge)" transfer
+two=$(num "$(summary transfer small_webcopy2_ms_per_file)" 3)
+r=$(ratio "$curl" "$two")
+row "1000 small files, two connections" "${two} ms/file" "curl ${curl} ms/file" "$r x" \
+  ">= 1.50 x" "$(judge "$r" 1.5 ge)" transfer
 if [[ $big == 1 ]]; then
   growth_kb=$(summary transfer big_peak_growth_kb)
   bytes=$(summary transfer big_bytes)

@@ -207,8 +207,9 @@ struct WebCopyRun {
 };
 
 WebCopyRun runWebCopy(sdcb::HttpEngine& network, const SimProcess& sim, const QStringList& files,
-                      const QString& out) {
+                      const QString& out, int connections = 1) {
   WebCopy copy(&network);
+  copy.Connections = connections;
   copy.ProxyUserID = sim.user();
   copy.ProxyPassword = sim.password();
   for (const QString& file : files)
@@ -326,18 +327,22 @@ bool runSmall(const Options& options, const QString& curl, sdcb::HttpEngine& net
   };
   auto perFile = [&](double seconds) { return seconds * 1e3 / count; };
 
-  std::vector<double> curlTimes, copyTimes, cpuTimes, gaps;
+  std::vector<double> curlTimes, copyTimes, twoTimes, cpuTimes, gaps;
   for (int round = 1; round <= options.rounds; ++round) {
     const double curlSeconds = runCurl(curl, sim, files, out);
     const char* curlNote = complete(expected, 0);
     const WebCopyRun copy = runWebCopy(network, sim, files, out);
     const char* copyNote = complete(expected, copy.failures);
+    const WebCopyRun two = runWebCopy(network, sim, files, out, 2);
+    const char* twoNote = complete(expected, two.failures);
     std::printf("round %d: curl %.3f ms/file%s, WebCopy %.3f ms/file%s (%.3f ms of it on the "
-                "event-loop thread), longest event-loop gap %.1f ms\n",
+                "event-loop thread), longest event-loop gap %.1f ms; two connections %.3f "
+                "ms/file%s\n",
                 round, perFile(curlSeconds), curlNote, perFile(copy.seconds), copyNote,
-                copy.cpuMs / count, copy.longestGapMs);
+                copy.cpuMs / count, copy.longestGapMs, perFile(two.seconds), twoNote);
     curlTimes.push_back(curlSeconds);
     copyTimes.push_back(copy.seconds);
+    twoTimes.push_back(two.seconds);
     cpuTimes.push_back(copy.cpuMs / 1e3);
     gaps.push_back(copy.longestGapMs);
   }
@@ -350,6 +355,7 @@ bool runSmall(const Options& options, const QString& curl, sdcb::HttpEngine& net
               100.0 * curlMs / copyMs);
   addSummary("small_curl_ms_per_file", curlMs);
   addSummary("small_webcopy_ms_per_file", copyMs);
+  addSummary("small_webcopy2_ms_per_file", perFile(median(twoTimes)));
   addSummary("small_gap_median_ms", median(gaps));
 
   const QStringList spawned = files.mid(0, options.spawned);

@@ -15,43 +15,65 @@ CopyRun::CopyRun(int copyId, QList<CopyItem> items, CopySettings settings, HttpE
   CopyTransfer::Events events;
   events.progress = [this](int number, const QString& name, quint64 received, qint64 expected,
                            double seconds) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, number, name, received, expected, seconds] {
-          if (m_state == State::Running) emit progressed(number, name, received, expected, seconds);
-        },
-        Qt::QueuedConnection);
+    deliver([this, number, name, received, expected, seconds] {
+      if (m_state == State::Running) emit progressed(number, name, received, expected, seconds);
+    });
   };
   events.itemDone = [this](int idx, const QString& fileName, const QString& reason,
                            const QString& writtenPath, bool alreadyThere, quint64 bytes) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, idx, fileName, reason, writtenPath, alreadyThere, bytes] {
-          onItemDone(idx, fileName, reason, writtenPath, alreadyThere, bytes);
-        },
-        Qt::QueuedConnection);
+    deliver([this, idx, fileName, reason, writtenPath, alreadyThere, bytes] {
+      onItemDone(idx, fileName, reason, writtenPath, alreadyThere, bytes);
+    });
   };
   events.retrying = [this](int delayMs) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, delayMs] {
-          if (m_state == State::Running) emit retrying(delayMs);
-        },
-        Qt::QueuedConnection);
+    deliver([this, delayMs] {
+      if (m_state == State::Running) emit retrying(delayMs);
+    });
   };
   events.finished = [this] {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          if (m_state == State::Running) finish();
-        },
-        Qt::QueuedConnection);
+    deliver([this] {
+      if (m_state == State::Running) finish();
+    });
   };
   m_transfer = new CopyTransfer(engine, std::move(items), std::move(settings), std::move(events));
 }
 
 CopyRun::~CopyRun() {
   dropTransfer(true);
+}
+
+void CopyRun::deliver(std::function<void()> event) {
+  bool post = false;
+  {
+    const std::lock_guard lock(m_inboxMutex);
+    m_inbox.push_back(std::move(event));
+    post = !std::exchange(m_drainPosted, true);
+  }
+  // One wake-up of this thread for a run of reports, not one for each.
+  if (post) QMetaObject::invokeMethod(this, &CopyRun::drain, Qt::QueuedConnection);
+}
+
+void CopyRun::drain() {
+  const QPointer<CopyRun> alive(this);
+  for (;;) {
+    std::function<void()> event;
+    bool more = false;
+    {
+      const std::lock_guard lock(m_inboxMutex);
+      if (m_inbox.empty()) {
+        m_drainPosted = false;
+        return;
+      }
+      event = std::move(m_inbox.front());
+      m_inbox.pop_front();
+      more = !m_inbox.empty();
+    }
+    // A handler may wait in an event loop of its own for what follows: the rest is queued
+    // again first, so that it still comes, in order.
+    if (more) QMetaObject::invokeMethod(this, &CopyRun::drain, Qt::QueuedConnection);
+    event();
+    if (!alive) return;
+  }
 }
 
 void CopyRun::dropTransfer(bool wait) {
@@ -102,12 +124,9 @@ bool CopyRun::cancel() {
     CopyTransfer* transfer = m_transfer;
     m_engine->post([this, transfer] {
       transfer->stop();
-      QMetaObject::invokeMethod(
-          this,
-          [this] {
-            if (m_state == State::Cancelling) finish();
-          },
-          Qt::QueuedConnection);
+      deliver([this] {
+        if (m_state == State::Cancelling) finish();
+      });
     });
   }
   const QPointer<CopyRun> alive(this);

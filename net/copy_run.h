@@ -9,6 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
+#include <functional>
+#include <mutex>
+
 namespace sdcb {
 
 struct CopyFailure {
@@ -75,10 +79,16 @@ private:
 
   // Drops the transfer on the engine's thread; with wait, returns once it is gone.
   void dropTransfer(bool wait);
+  // Any thread: runs event on this copy's thread, after the events delivered before it.
+  void deliver(std::function<void()> event);
+  void drain();
 
   HttpEngine* m_engine;
   // Belongs to the engine's thread once started; deleted there.
   CopyTransfer* m_transfer;
+  std::mutex m_inboxMutex;
+  std::deque<std::function<void()>> m_inbox; // under m_inboxMutex
+  bool m_drainPosted = false;                // under m_inboxMutex
   State m_state = State::Waiting;
   CopyResult m_result;
   ItemEnd m_lastEnd;

@@ -16,6 +16,8 @@ namespace {
 // Our own block: data is gathered so that the file sees few, large writes.
 constexpr std::size_t kBlockSize = 1 << 20;
 constexpr std::size_t kFlushAt = 512 * 1024;
+// A block of this size or more, with nothing gathered before it, is written as it came.
+constexpr std::size_t kDirectAt = 128 * 1024;
 // At most 30 progress reports a second.
 constexpr qint64 kReportMs = 34;
 constexpr int kMaxConnections = 4;
@@ -83,7 +85,7 @@ struct CopyTransfer::Item {
   std::string firstTag;   // the ETag and Last-Modified of the answer the file began with
   std::string firstDate;
   PartFile part;
-  std::vector<char> buffer;
+  std::unique_ptr<char[]> buffer; // kBlockSize bytes, left uninitialised: only what came is read
   std::size_t buffered = 0;
   QElapsedTimer clock; // since the item's request went out
   // How it ended, told in list order.
@@ -342,7 +344,7 @@ bool CopyTransfer::onHead(Item& item, const HttpHead& head) {
     failItem(item, why);
     return false;
   }
-  if (item.buffer.empty()) item.buffer.resize(kBlockSize);
+  if (!item.buffer) item.buffer.reset(new char[kBlockSize]);
   item.accepted = true;
   item.answered = true;
   report();
@@ -373,10 +375,20 @@ bool CopyTransfer::onBody(Item& item, const char* data, std::size_t size) {
     failItem(item, QStringLiteral("more data than the announced %1 bytes").arg(item.expected));
     return false;
   }
+  if (item.buffered == 0 && size >= kDirectAt) {
+    // A large block goes to the file as it is, uncopied.
+    const QString why = item.part.write(data, static_cast<qint64>(size));
+    if (!why.isEmpty()) {
+      failItem(item, why);
+      return false;
+    }
+    if (item.index == m_toldUpTo) report();
+    return true;
+  }
   while (size > 0) {
-    const std::size_t room = item.buffer.size() - item.buffered;
+    const std::size_t room = kBlockSize - item.buffered;
     const std::size_t take = std::min(room, size);
-    std::copy_n(data, take, item.buffer.data() + item.buffered);
+    std::copy_n(data, take, item.buffer.get() + item.buffered);
     item.buffered += take;
     data += take;
     size -= take;
@@ -422,7 +434,7 @@ void CopyTransfer::onEnd(Item& item, const HttpOutcome& outcome) {
 
 bool CopyTransfer::flush(Item& item) {
   if (item.buffered == 0) return true;
-  const QString why = item.part.write(item.buffer.data(), static_cast<qint64>(item.buffered));
+  const QString why = item.part.write(item.buffer.get(), static_cast<qint64>(item.buffered));
   item.buffered = 0;
   if (why.isEmpty()) return true;
   failItem(item, why);
