@@ -26,6 +26,7 @@ void WebCopy::setCopy(const QList<CopyItem>& items, const CopySettings& settings
   RequiredExtension = settings.requiredExtension;
   ProtectedPaths = settings.protectedPaths;
   SkipExisting = settings.skipExisting;
+  PinnedKey = settings.pinnedKey;
 }
 
 int WebCopy::ThreadExecute() {
@@ -40,6 +41,7 @@ int WebCopy::ThreadExecute() {
   settings.requiredExtension = RequiredExtension;
   settings.protectedPaths = ProtectedPaths;
   settings.skipExisting = SkipExisting;
+  settings.pinnedKey = PinnedKey;
   QList<CopyItem> items;
   for (const WebCopyItem& item : Items)
     items.append({item.URL, item.TargetDir, item.TargetFilename});

@@ -52,6 +52,9 @@ public:
   // first (HEAD); where that tells nothing, the file's own answer is dropped before a byte is
   // written. Off: every file is fetched and replaces the one there.
   bool SkipExisting = false;
+  // "sha256//...": an https server is accepted with a certificate of this key and no other;
+  // empty: the system's trust decides.
+  QString PinnedKey;
 
   // A transfer that receives nothing for this long fails; 0 or less: never. Default:
   // kDefaultStallTimeoutMs.
@@ -63,7 +66,8 @@ public:
   void setRetryDelaysMs(QList<int> delays) { m_retryDelaysMs = std::move(delays); }
 
   // Queues an engine's copy: Items from items; the login, the required extension, the protected
-  // paths and SkipExisting from settings. The dialog, the agent and the waits stay as they are.
+  // paths, SkipExisting and the pinned key from settings. The dialog, the agent and the waits stay
+  // as they are.
   void setCopy(const QList<CopyItem>& items, const CopySettings& settings);
   // Takes a copy of Items and the settings, starts the copy at the next turn of the event loop
   // and returns at once with the copy's id (1, 2, ...).
