@@ -219,10 +219,14 @@ TEST(SwallowedCommand, ReachesTheServerExactlyOnceAndFailsWithAReason) {
   ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
   HttpEngine network;
   WebBrowser browser(&network);
+  const WebBrowser::Login login{sim.user(), sim.password()};
   for (const QString& path : {kRestart, kSystemInfo}) {
     SCOPED_TRACE(path.toStdString());
-    navigate(browser, "http://" + sim.baseAddress() + path,
-             WebBrowser::Login{sim.user(), sim.password()});
+    // A page first, so that a connection kept open would be there to send the command on: a
+    // command lost on a kept connection is what a client sends again by itself.
+    navigate(browser, "http://" + sim.baseAddress() + kStorage, login);
+    ASSERT_FALSE(browser.failed()) << browser.errorText().toStdString();
+    navigate(browser, "http://" + sim.baseAddress() + path, login);
     EXPECT_TRUE(browser.failed());
     EXPECT_EQ(browser.errorText(), "the server closed the connection without an answer");
     EXPECT_TRUE(browser.documentSource().isEmpty());
