@@ -413,6 +413,38 @@ TEST_F(UnattendedRun, aWrongPasswordStopsWithExitStatusTwoAndNeverShowsIt) {
   EXPECT_FALSE(QFileInfo::exists(m_downloads));
 }
 
+struct CutListingCase {
+  const char* name;
+  QStringList simArgs;
+  QStringList mode;
+};
+
+class UnattendedRunCutListing : public UnattendedRun,
+                                public testing::WithParamInterface<CutListingCase> {};
+
+// A listing that breaks off is no shorter listing: the run stops before any file is asked for.
+TEST_P(UnattendedRunCutListing, stopsWithExitStatusTwoAndFetchesNothing) {
+  startSim(QStringList{"--cut-after", "2000", "--fault-path", "/goform/storage"} +
+           GetParam().simArgs);
+  writeSettings(m_sim->baseAddress(), "card-pw");
+  const ProgramRun run = runProgram(GetParam().mode + QStringList{"--settings", m_settings});
+  EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains("could not be listed")) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains("the page was cut off")) << run.err.toStdString();
+  EXPECT_EQ(run.out, QString());
+  EXPECT_FALSE(QFileInfo::exists(m_downloads));
+  EXPECT_EQ(m_sim->requestCount("/goform/storage?cmd=get&file.count"), 1);
+  EXPECT_FALSE(m_sim->accessLog().contains(" /mnt/")) << m_sim->accessLog().toStdString();
+}
+
+const CutListingCase cutListingCases[] = {
+    {"ChunkedList", {"--chunked"}, {"--list"}},
+    {"ChunkedDownload", {"--chunked"}, {"--download", "--from", "2015-04-14"}},
+    {"ShortOfItsLengthList", {}, {"--list"}},
+    {"ShortOfItsLengthDownload", {}, {"--download", "--from", "2015-04-14"}},
+};
+SDCB_NAMED_CASES(UnattendedRunCutListing, cutListingCases);
+
 TEST_F(UnattendedRun, anUnreachableServerStopsWithExitStatusTwo) {
   QTcpServer closed;
   ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));

@@ -167,6 +167,53 @@ TEST_F(CommandsWindow, RestartIsSentOnlyAfterJaAndChangesNothingElse) {
   EXPECT_TRUE(form->Memo1->hasLines());
 }
 
+// A server that reads a command and closes without a word: the command went out once, never
+// again by itself on another connection, and the user is told it failed.
+TEST_F(CommandsWindow, ACommandTheServerSwallowsIsSentOnceAndTold) {
+  SimProcess dropping({"--drop", "/goform/maintenance*", "--drop", "/goform/systeminfo*"}, 12);
+  ASSERT_TRUE(dropping.start()) << dropping.errorText().toStdString();
+  f.writeIni(QString("[IP_Cam]\nURL=%1\nUserName=%2\nPassword=%3\n")
+                 .arg(dropping.baseAddress(), dropping.user(), dropping.password())
+                 .toUtf8());
+  form = f.make();
+  form->show();
+  const QString server = "http://" + dropping.baseAddress();
+  const struct {
+    const char* name;
+    QAbstractButton* button;
+    QByteArray target;
+    QString told;
+  } cases[] = {
+      {"restart", form->Reboot_AdvGlowButton, "/goform/maintenance?cmd=set&restart=yes",
+       "The restart of " + server + " could not be sent: "},
+      {"system information", form->AdvGlowButton1, "/goform/systeminfo?cmd=get",
+       "The system information of " + server + " could not be read: "},
+  };
+  f.confirmAnswer = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A listing first, so that a connection kept open would be there to send the command on: a
+    // command lost on a kept connection is what a client sends again by itself.
+    f.errors.clear();
+    const int listings = dropping.requestCount("/goform/storage?cmd=get&file.count");
+    QTest::mouseClick(form->Show_AdvGlowButton, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] {
+      return dropping.requestCount("/goform/storage?cmd=get&file.count") > listings &&
+             form->Reboot_AdvGlowButton->isEnabled() && form->HTMLCheckList1->count() > 0;
+    }));
+    ASSERT_TRUE(f.errors.isEmpty()) << f.errors.join("\n").toStdString();
+    QTest::mouseClick(c.button, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !f.errors.isEmpty(); }));
+    // A second copy would come at once on a new connection; give it the chance to show.
+    QTest::qWait(200);
+    ASSERT_EQ(f.errors.size(), 1) << f.errors.join("\n").toStdString();
+    EXPECT_EQ(f.errors[0], c.told + "the server closed the connection without an answer");
+    EXPECT_EQ(dropping.requestCount(c.target), 1) << dropping.accessLog().toStdString();
+  }
+  EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
+  EXPECT_FALSE(dropping.accessLog().contains("restart requested"));
+}
+
 TEST_F(CommandsWindow, AFailedRestartIsTold) {
   open(sim.password());
   ASSERT_TRUE(sim.stop());
