@@ -67,12 +67,14 @@ void CopyRun::drain() {
       event = std::move(m_inbox.front());
       m_inbox.pop_front();
       more = !m_inbox.empty();
+      // Whatever comes while this event runs asks for a drain of its own.
+      if (!more) m_drainPosted = false;
     }
-    // A handler may wait in an event loop of its own for what follows: the rest is queued
-    // again first, so that it still comes, in order.
+    // A handler may wait in an event loop of its own for what follows: a drain stays queued
+    // whenever something waits, so that it still comes, in order.
     if (more) QMetaObject::invokeMethod(this, &CopyRun::drain, Qt::QueuedConnection);
     event();
-    if (!alive) return;
+    if (!alive || !more) return;
   }
 }
 

@@ -429,7 +429,7 @@ const TlsCase tlsCases[] = {
     {"NoPin", Pin::None, HttpEnd::Untrusted, "the server's certificate is not trusted"},
     {"PinnedKey", Pin::Served, HttpEnd::Complete, ""},
     {"AnotherKey", Pin::Other, HttpEnd::KeyChanged,
-     "the server's certificate has another key than the one trusted"},
+     "the server's certificate has changed: its key is not the one trusted, and nothing was sent"},
 };
 
 TEST_F(Tls, APageIsFetchedOnlyFromTheCertificateWithThePinnedKey) {
