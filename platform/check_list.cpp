@@ -10,6 +10,10 @@
 
 namespace sdcb {
 
+namespace {
+constexpr int kLayoutBatch = 50'000;
+} // namespace
+
 CheckList::CheckList(QWidget* parent)
     : QListView(parent), m_model(new CheckListModel(this)),
       m_delegate(new CheckListDelegate(this)) {
@@ -44,7 +48,24 @@ void CheckList::addHtmlItem(const QString& html) {
 }
 
 void CheckList::setItems(TextList texts) {
+  // Even by arithmetic, placing a million items takes the view tens of milliseconds: a long list
+  // is placed a slice at a time, so that the window keeps answering while it settles. The first
+  // slice is on screen at once.
+  setLayoutMode(QListView::Batched);
+  setBatchSize(kLayoutBatch);
   m_model->setItems(std::move(texts));
+}
+
+void CheckList::settleLayout() {
+  // What the user does next (End, a click, a scroll to an item) needs every item in place.
+  if (layoutMode() != QListView::Batched) return;
+  setLayoutMode(QListView::SinglePass);
+  doItemsLayout();
+}
+
+void CheckList::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  settleLayout();
+  QListView::scrollTo(index, hint);
 }
 
 const TextList& CheckList::texts() const {
@@ -124,6 +145,7 @@ void CheckList::toggleAndReport(int row) {
 }
 
 void CheckList::mousePressEvent(QMouseEvent* event) {
+  settleLayout();
   event->accept();
   const QPoint pos = event->position().toPoint();
   const QPersistentModelIndex pressed = indexAt(pos);
@@ -163,6 +185,7 @@ void CheckList::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CheckList::keyPressEvent(QKeyEvent* event) {
+  settleLayout();
   if (event->key() != Qt::Key_Space) {
     QListView::keyPressEvent(event);
     return;

@@ -63,6 +63,8 @@ public:
 
   // Where the item's tick box is drawn, in viewport coordinates; empty for no such item.
   QRect checkBoxRect(int index) const;
+  // Places every item first when a long list is still being placed.
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 signals:
   // pos is in the viewport's coordinates.
@@ -77,6 +79,7 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
 
 private:
+  void settleLayout();
   QStyleOptionViewItem itemOption(const QModelIndex& index) const;
   void toggleAndReport(int row);
 
