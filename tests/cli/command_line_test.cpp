@@ -4,6 +4,7 @@
 #include "support/named_cases.h"
 #include "support/recording_server.h"
 #include "support/sim_process.h"
+#include "support/tls_certificate.h"
 #include "support/wait.h"
 
 #include <QDate>
@@ -602,3 +603,46 @@ TEST(UnattendedRunHelp, printsTheUsageAndExitsWithStatusZero) {
 }
 
 } // namespace
+
+// The box's own certificate on the command line: without a trusted key nothing is sent and the
+// server's key is printed to compare; with it (and two connections, a rate cap) every file
+// arrives whole, in list order.
+TEST_F(UnattendedRun, anHttpsServerIsUsedOnlyWithTheKeyTrustedForIt) {
+  const TlsCertificate certificate = makeSelfSignedCertificate(m_dir.filePath("tls"), "box");
+  ASSERT_TRUE(certificate.ok()) << certificate.error.toStdString();
+  startSim(certificate.simArgs());
+  writeSettings("https://" + m_sim->baseAddress(), "card-pw");
+  const QStringList day{"--from",    "2015-04-16", "--to",       "2015-04-16",
+                        "--cameras", "2",          "--settings", m_settings};
+
+  const ProgramRun refused = runProgram(QStringList{"--download"} + day);
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_TRUE(refused.err.contains("not trusted")) << refused.err.toStdString();
+  EXPECT_TRUE(refused.err.contains(QString::fromLatin1(certificate.pin)))
+      << refused.err.toStdString();
+  EXPECT_EQ(m_sim->requestCount("/goform/storage?cmd=get&file.count"), 0);
+  EXPECT_TRUE(downloaded().isEmpty());
+
+  const ProgramRun run =
+      runProgram(QStringList{"--download", "--trust-key", QString::fromLatin1(certificate.pin),
+                             "--connections", "2", "--limit-rate", "50M"} +
+                 day);
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QStringList expected = cardFiles(kGenerated, false, "2015-04-16", {2});
+  ASSERT_GE(expected.size(), 3);
+  QStringList expectedLines;
+  for (const QString& path : expected) {
+    expectedLines << "fetched " + path;
+    EXPECT_EQ(readFile(m_downloads + "/" + path.section('/', -1)), readFile(cardFile(path)))
+        << path.toStdString();
+  }
+  EXPECT_EQ(lines(run.out).mid(0, expected.size()), expectedLines);
+
+  QTemporaryDir other;
+  const TlsCertificate another = makeSelfSignedCertificate(other.filePath("tls"), "other");
+  ASSERT_TRUE(another.ok());
+  const ProgramRun changed =
+      runProgram(QStringList{"--list", "--trust-key", QString::fromLatin1(another.pin)} + day);
+  EXPECT_EQ(changed.exitCode, 2);
+  EXPECT_TRUE(changed.err.contains("changed")) << changed.err.toStdString();
+}
