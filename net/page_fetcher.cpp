@@ -60,7 +60,50 @@ struct PageFetcher::Fetch {
   qint64 received = 0;
   int lastProgress = -1;
   QElapsedTimer sinceReport;
+  // The listing parsed while the page arrives, when one was asked for.
+  std::optional<ListingRequest> request;
+  std::optional<ListingParser> parser;
+  static constexpr qsizetype kNotYet = -1;
+  qsizetype bodyStart = kNotYet; // after the first line end
+  qsizetype scanned = 0;         // bytes looked at for a line end
+  qsizetype parsed = 0;          // bytes fed to the parser
+
+  // Feeds the parser every whole line that has come; with last, the rest too.
+  void parseOn(bool last);
 };
+
+void PageFetcher::Fetch::parseOn(bool last) {
+  if (!parser) return;
+  const char* data = page.constData();
+  const qsizetype size = page.size();
+  const auto isLineEnd = [](char c) { return c == '\n' || c == '\r'; };
+  if (bodyStart == kNotYet) {
+    // The first line carries nothing: the body starts after its end (a CR LF split between two
+    // pieces leaves an empty line, which the parse passes over).
+    while (scanned < size && !isLineEnd(data[scanned]))
+      ++scanned;
+    if (scanned == size) return;
+    bodyStart = parsed = scanned + 1;
+    scanned = bodyStart;
+    const qint64 length = head.contentLength;
+    parser->reserve(length > bodyStart ? std::size_t(length - bodyStart) : 0);
+  }
+  qsizetype end = parsed;
+  if (last) {
+    end = size;
+  } else {
+    // Only what came since the last look is searched: a page without line ends costs one scan.
+    for (qsizetype i = size; i > scanned; --i)
+      if (isLineEnd(data[i - 1])) {
+        end = i;
+        break;
+      }
+    scanned = size;
+  }
+  if (end <= parsed) return;
+  parser->feed(std::string_view(data + parsed, std::size_t(end - parsed)));
+  parsed = end;
+}
 
 PageFetcher::PageFetcher(HttpEngine* engine, QObject* parent) : QObject(parent), m_engine(engine) {}
 
@@ -123,7 +166,12 @@ void PageFetcher::fetch(const QString& url, const std::optional<Login>& login) {
   request.pinnedKey = m_pinnedKey.toStdString();
 
   auto fetch = std::make_shared<Fetch>();
+  fetch->request = m_listing;
+  if (m_listing)
+    fetch->parser.emplace(m_listing->mode, m_listing->cameras, m_listing->storageRule,
+                          m_listing->label);
   m_fetch = fetch;
+  m_streamed.reset();
   const int id = m_navigationId;
   const qint64 cap = m_maxPageBytes;
   const int stallMs = m_stallTimeoutMs;
@@ -133,11 +181,16 @@ void PageFetcher::fetch(const QString& url, const std::optional<Login>& login) {
   // On the engine's thread from here on; the end comes back here through onEnded.
   const auto post = [this, id, fetch](QString error, HttpEnd end, QByteArray page) {
     if (fetch->abandoned.load()) return;
+    std::optional<StreamedListing> listing;
+    const int status = fetch->head.status;
+    if (error.isEmpty() && fetch->parser && status >= 200 && status < 300)
+      listing = StreamedListing{*fetch->request, fetch->parser->take()};
     QMetaObject::invokeMethod(
         this,
-        [this, id, error, end, page = std::move(page)]() mutable {
+        [this, id, error, end, page = std::move(page), listing = std::move(listing)]() mutable {
           if (id != m_navigationId || !m_fetch) return;
           m_source = std::move(page);
+          m_streamed = std::move(listing);
           onEnded(id, error, end);
         },
         Qt::QueuedConnection);
@@ -186,12 +239,16 @@ void PageFetcher::fetch(const QString& url, const std::optional<Login>& login) {
     }
     fetch->page.append(data, qsizetype(size));
     fetch->received += qint64(size);
+    const bool answered = fetch->head.status >= 200 && fetch->head.status < 300;
+    if (answered) fetch->parseOn(false);
     progress(false);
     return true;
   };
   callbacks.onEnd = [fetch, post, address, stallMs, deadlineMs](const HttpOutcome& outcome) {
     const HttpHead& head = fetch->head;
     QString error;
+    const bool whole = outcome.end == HttpEnd::Complete && head.status >= 200 && head.status < 300;
+    if (whole) fetch->parseOn(true);
     QByteArray page = std::move(fetch->page);
     switch (outcome.end) {
     case HttpEnd::Complete:

@@ -2,6 +2,7 @@
 // The page fetcher: fetches one page at a time and reports its progress, then hands back the
 // page's source as the server sent it. No widget, so that it runs without a display too; the
 // window's hidden browser (platform/web_browser) is a thin widget over it.
+#include "core/listing/listing_parser.h"
 #include "net/http_engine.h"
 #include "net/stall_timeout.h"
 
@@ -14,6 +15,22 @@
 #include <utility>
 
 namespace sdcb {
+
+// How a listing page is to be parsed while it arrives.
+struct ListingRequest {
+  ListingMode mode = ListingMode::Avi;
+  std::array<bool, 4> cameras{};
+  bool storageRule = true;
+  std::string label;
+
+  bool operator==(const ListingRequest&) const = default;
+};
+
+// A page's listing, parsed as the page arrived, and what it was parsed for.
+struct StreamedListing {
+  ListingRequest request;
+  ListingResult result;
+};
 
 class PageFetcher : public QObject {
   Q_OBJECT
@@ -79,6 +96,13 @@ public:
   // empty: the system's trust decides.
   void setPinnedKey(const QString& pin) { m_pinnedKey = pin; }
   QString pinnedKey() const { return m_pinnedKey; }
+  // The pages of the next fetches are also parsed as listings while they arrive (the page
+  // without its first line, as parseListing reads it), so that the parse hides under the
+  // transfer; nullopt: not.
+  void setListing(std::optional<ListingRequest> request) { m_listing = std::move(request); }
+  // After the completion report of a fetch that brought a whole page with a 2xx status: its
+  // listing, once.
+  std::optional<StreamedListing> takeListing() { return std::exchange(m_streamed, std::nullopt); }
 
 signals:
   void progressChanged(int progress, int progressMax);
@@ -104,6 +128,8 @@ private:
   int m_stallTimeoutMs = kDefaultStallTimeoutMs;
   int m_deadlineMs = kDefaultDeadlineMs;
   QString m_pinnedKey;
+  std::optional<ListingRequest> m_listing;
+  std::optional<StreamedListing> m_streamed;
 };
 
 } // namespace sdcb

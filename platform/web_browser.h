@@ -28,6 +28,10 @@ public:
   bool failed() const { return m_fetcher.failed(); }
   HttpEnd end() const { return m_fetcher.end(); }
   void setPinnedKey(const QString& pin) { m_fetcher.setPinnedKey(pin); }
+  void setListing(std::optional<ListingRequest> request) {
+    m_fetcher.setListing(std::move(request));
+  }
+  std::optional<StreamedListing> takeListing() { return m_fetcher.takeListing(); }
   QString errorText() const { return m_fetcher.errorText(); }
   QString failureText() const { return m_fetcher.failureText(); }
   int navigationId() const { return m_fetcher.navigationId(); }

@@ -2,6 +2,7 @@
 // The main window: every control under its own name, the shared state and the handlers.
 // Handlers are defined in form_<subject>.cpp beside it, one file per subject.
 #include "core/settings/settings_rules.h"
+#include "net/page_fetcher.h"
 #include "platform/services.h"
 #include "window/shared_state.h"
 
@@ -11,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -146,7 +148,11 @@ private:
   void placeLabel1();
   void setLabel1Caption(const QString& caption);
 
-  bool ParseListing(bool storageRule);
+  // streamed: the page's listing as parsed while it arrived; used when it was parsed for what
+  // the window asks now, else the page is parsed here.
+  bool ParseListing(bool storageRule, std::optional<sdcb::StreamedListing> streamed = {});
+  // What a listing parse of the stored page asks for now.
+  sdcb::ListingRequest listingRequest(bool storageRule) const;
 
   enum class CommandKind { Restart, SystemInfo };
   sdcb::WebBrowser* commandFetcher(CommandKind kind);

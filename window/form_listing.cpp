@@ -68,6 +68,9 @@ void TForm1::Show_AdvGlowButtonClick() {
   State.RequestUrl = QString::fromStdString(command.url);
   // Only the latest "check SD" counts: a new navigation abandons the one before.
   WebBrowser1->setPinnedKey(trustedKey());
+  // The page is parsed while it arrives, for the mode and cameras as they are now; a change
+  // before it has come makes the window parse it again.
+  WebBrowser1->setListing(listingRequest(true));
   WebBrowser1->Navigate(QString::fromStdString(command.address),
                         WebBrowser::Login{User_AdvEdit->text(), PW_AdvEdit->text()});
   m_listingNavigation = WebBrowser1->navigationId();
@@ -105,28 +108,41 @@ void TForm1::WebBrowser1ProgressChange(int Progress, int ProgressMax) {
   }
   // The memo holds the raw page buffer; nothing but the next capture replaces it.
   Memo1->setPage(WebBrowser1->takeDocumentSource());
-  if (!ParseListing(true)) return;
+  if (!ParseListing(true, WebBrowser1->takeListing())) return;
   Memo1->setCursor(Qt::PointingHandCursor);
   HTMLCheckList1->setCursorShape(Qt::PointingHandCursor);
   if (HTMLCheckList1->count() > 0) Reboot_AdvGlowButton->setEnabled(true);
   QCoreApplication::processEvents();
 }
 
-bool TForm1::ParseListing(bool storageRule) {
-  const ListingMode mode = AVIJPG_Checkbox->isChecked() ? ListingMode::Jpg : ListingMode::Avi;
-  const std::array<bool, 4> cameras = {Cam0_CheckBox->isChecked(), Cam1_CheckBox->isChecked(),
-                                       Cam2_CheckBox->isChecked(), Cam3_CheckBox->isChecked()};
+ListingRequest TForm1::listingRequest(bool storageRule) const {
+  ListingRequest request;
+  request.mode = AVIJPG_Checkbox->isChecked() ? ListingMode::Jpg : ListingMode::Avi;
+  request.cameras = {Cam0_CheckBox->isChecked(), Cam1_CheckBox->isChecked(),
+                     Cam2_CheckBox->isChecked(), Cam3_CheckBox->isChecked()};
+  request.storageRule = storageRule;
   const QByteArray label = Label1->text().toLatin1();
+  request.label.assign(label.constData(), std::size_t(label.size()));
+  return request;
+}
+
+bool TForm1::ParseListing(bool storageRule, std::optional<StreamedListing> streamed) {
+  const ListingRequest request = listingRequest(storageRule);
   const int pass = ++m_parsePass;
-  // A page of a million lines takes a good part of a second to walk: not on the window thread.
-  // The window goes on meanwhile and may capture a newer page; the parse holds its own share of
-  // the page's bytes, so that they outlive their place in the memo.
-  ListingResult result = offWindowThread([&, page = Memo1->page()] {
-    if (m_parseStarted) m_parseStarted();
-    return parseListing(pageBody(std::string_view(page.constData(), std::size_t(page.size()))),
-                        mode, cameras, storageRule,
-                        std::string(label.constData(), std::size_t(label.size())));
-  });
+  ListingResult result;
+  if (streamed && streamed->request == request) {
+    // Parsed while the page arrived, for what is asked now: nothing is left to do.
+    result = std::move(streamed->result);
+  } else {
+    // A page of a million lines takes a good part of a second to walk: not on the window
+    // thread. The window goes on meanwhile and may capture a newer page; the parse holds its
+    // own share of the page's bytes, so that they outlive their place in the memo.
+    result = offWindowThread([&, page = Memo1->page()] {
+      if (m_parseStarted) m_parseStarted();
+      return parseListing(pageBody(std::string_view(page.constData(), std::size_t(page.size()))),
+                          request.mode, request.cameras, storageRule, request.label);
+    });
+  }
   // A newer pass, begun while this one ran, has filled the list from a newer page: this result
   // describes a page that is gone.
   if (pass != m_parsePass) return false;

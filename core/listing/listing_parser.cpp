@@ -58,53 +58,78 @@ void applyStorageRule(std::string_view line, std::string& label) {
 
 } // namespace
 
-ListingResult parseListing(std::string_view body, ListingMode mode,
-                           const std::array<bool, 4>& cameras, bool storageRule,
-                           std::string label) {
-  ListingResult result;
-  result.label = std::move(label);
+ListingParser::ListingParser(ListingMode mode, const std::array<bool, 4>& cameras, bool storageRule,
+                             std::string label)
+    : m_mode(mode), m_cameras(cameras), m_storageRule(storageRule) {
+  m_result.label = std::move(label);
+}
+
+void ListingParser::reserve(std::size_t bodyBytes) {
   // Entries are cut from the body's lines, so their bytes never exceed the body's: one buffer
   // of that size is never regrown (and memory not written to costs nothing). The shortest line
   // that can make an entry is some thirty bytes.
-  result.entries.reserve(body.size() / 30 + 1, body.size());
+  m_result.entries.reserve(bodyBytes / 30 + 1, bodyBytes);
+}
 
-  PageLineReader reader(body);
+void ListingParser::feed(std::string_view lines) {
+  if (m_stopped) return;
+  PageLineReader reader(lines);
   // Empty lines hold neither "/mnt/" nor a storage word.
   for (std::string_view line; reader.nextNonEmpty(line);) {
-    const std::size_t mnt = line.find(kMnt);
-    if (mnt == std::string_view::npos) {
-      if (storageRule) applyStorageRule(line, result.label);
-      continue;
+    if (!takeLine(line)) {
+      m_stopped = true;
+      return;
     }
-
-    const bool snapshot = contains(line, kSnapshot);
-    std::string_view cameraText;
-    std::size_t entryLength = 0;
-    int firstCamera = 0; // the number that cameras[0] stands for
-    if (mode == ListingMode::Jpg) {
-      if (!snapshot) continue;
-      const std::size_t chn = line.find(kChannel);
-      cameraText = cut(line, chn == std::string_view::npos ? 2 : chn + kChannel.size(), 1);
-      entryLength = kJpgEntryLength;
-      firstCamera = 1;
-    } else {
-      if (snapshot) continue;
-      cameraText = cut(line, kAviCameraColumn, 1);
-      entryLength = kAviEntryLength;
-    }
-
-    // The conversion comes first: a bad line stops the pass even for an unticked camera.
-    const std::optional<int> number = toDigit(cameraText);
-    if (!number) {
-      result.error = notANumber(cameraText);
-      break;
-    }
-    const int camera = *number - firstCamera;
-    if (camera >= 0 && camera < static_cast<int>(cameras.size()) &&
-        cameras[static_cast<std::size_t>(camera)])
-      result.entries.push_back(line.substr(mnt, entryLength));
   }
-  return result;
+}
+
+bool ListingParser::takeLine(std::string_view line) {
+  const std::size_t mnt = line.find(kMnt);
+  if (mnt == std::string_view::npos) {
+    if (m_storageRule) applyStorageRule(line, m_result.label);
+    return true;
+  }
+
+  const bool snapshot = contains(line, kSnapshot);
+  std::string_view cameraText;
+  std::size_t entryLength = 0;
+  int firstCamera = 0; // the number that cameras[0] stands for
+  if (m_mode == ListingMode::Jpg) {
+    if (!snapshot) return true;
+    const std::size_t chn = line.find(kChannel);
+    cameraText = cut(line, chn == std::string_view::npos ? 2 : chn + kChannel.size(), 1);
+    entryLength = kJpgEntryLength;
+    firstCamera = 1;
+  } else {
+    if (snapshot) return true;
+    cameraText = cut(line, kAviCameraColumn, 1);
+    entryLength = kAviEntryLength;
+  }
+
+  // The conversion comes first: a bad line stops the pass even for an unticked camera.
+  const std::optional<int> number = toDigit(cameraText);
+  if (!number) {
+    m_result.error = notANumber(cameraText);
+    return false;
+  }
+  const int camera = *number - firstCamera;
+  if (camera >= 0 && camera < static_cast<int>(m_cameras.size()) &&
+      m_cameras[static_cast<std::size_t>(camera)])
+    m_result.entries.push_back(line.substr(mnt, entryLength));
+  return true;
+}
+
+ListingResult ListingParser::take() {
+  return std::exchange(m_result, ListingResult());
+}
+
+ListingResult parseListing(std::string_view body, ListingMode mode,
+                           const std::array<bool, 4>& cameras, bool storageRule,
+                           std::string label) {
+  ListingParser parser(mode, cameras, storageRule, std::move(label));
+  parser.reserve(body.size());
+  parser.feed(body);
+  return parser.take();
 }
 
 std::string countCaption(std::size_t itemCount) {

@@ -32,6 +32,29 @@ struct ListingResult {
 ListingResult parseListing(std::string_view body, ListingMode mode,
                            const std::array<bool, 4>& cameras, bool storageRule, std::string label);
 
+// The same pass, fed piece by piece while a page arrives, so that the parse hides under the
+// transfer. Each piece ends at a line end (or is the body's last piece): the result is that of
+// parseListing over the pieces joined.
+class ListingParser {
+public:
+  ListingParser(ListingMode mode, const std::array<bool, 4>& cameras, bool storageRule,
+                std::string label);
+  // Room for the entries of a body of about this size.
+  void reserve(std::size_t bodyBytes);
+  void feed(std::string_view lines);
+  ListingResult take();
+
+private:
+  // False: the line stops the pass.
+  bool takeLine(std::string_view line);
+
+  ListingMode m_mode;
+  std::array<bool, 4> m_cameras;
+  bool m_storageRule;
+  bool m_stopped = false;
+  ListingResult m_result;
+};
+
 // The caption of the select-all box for a list of itemCount items.
 std::string countCaption(std::size_t itemCount);
 

@@ -407,3 +407,19 @@ TEST_F(ListingWindow, AnUntrustedCertificateIsAskedAboutOnceAndItsKeyAloneIsTrus
   EXPECT_EQ(changed.requestCount(kStorageRequest), 0);
   EXPECT_EQ(form->trustedKey(), QString::fromLatin1(first.pin));
 }
+
+// The page is parsed while it arrives, for the cameras ticked at the click; a camera box changed
+// before the page has come counts all the same, as it did when the page was parsed at its end.
+TEST_F(ListingWindow, ACameraChangedWhileThePageArrivesCountsForTheList) {
+  SimProcess slow({"--fault-path", "/goform/storage", "--rate", "4000"}, 60);
+  ASSERT_TRUE(slow.start()) << slow.errorText().toStdString();
+  open(slow.baseAddress(), slow.user(), slow.password());
+  QTest::mouseClick(form->Show_AdvGlowButton, Qt::LeftButton);
+  QTest::mouseClick(form->Cam1_CheckBox, Qt::LeftButton, {}, QPoint(6, 10));
+  ASSERT_FALSE(form->Cam1_CheckBox->isChecked());
+  ASSERT_TRUE(waitFor([&] { return form->Reboot_AdvGlowButton->isEnabled(); }, 20'000));
+  EXPECT_TRUE(f.errors.isEmpty()) << f.errors.join("\n").toStdString();
+  const auto expected = cardEntries(slow.cardDir(), false, {0, 2, 3});
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(listed(*form->HTMLCheckList1), expected);
+}

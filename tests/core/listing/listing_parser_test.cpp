@@ -274,3 +274,50 @@ TEST(CountCaption, ShowsTheNumberOfItems) {
 
 } // namespace
 } // namespace sdcb
+
+namespace sdcb {
+namespace {
+
+// Fed at every line end the body has (also between a CR and its LF, and with lines split over
+// no piece boundary but their own end), the pass gives what one pass over the whole body gives:
+// the entries, the label, and the stop at a bad digit.
+TEST(ListingParserPieces, GiveWhatTheWholeBodyGives) {
+  const std::string pages[] = {
+      body({avi('0'), "storage.capacity=30436 MB", avi('2'), "storage.freespace=30435 MB", jpg('1'),
+            avi('3')}),
+      "\r\n\r" + avi('1') + "\r" + avi('0') + "\n\n" + jpg('2') + "\r\n" + avi('1'),
+      body({avi('1'), avi('x'), avi('2')}),
+      std::string(5000, 'z') + "\n" + avi('0') + "\n",
+  };
+  for (const std::string& page : pages) {
+    for (const ListingMode mode : {ListingMode::Avi, ListingMode::Jpg}) {
+      const ListingResult whole = parseListing(page, mode, kAll, true, kDesignLabel);
+      std::vector<std::size_t> ends;
+      for (std::size_t i = 0; i < page.size(); ++i)
+        if (page[i] == '\r' || page[i] == '\n') ends.push_back(i + 1);
+      // Every other line end, every line end, and each single one alone.
+      std::vector<std::vector<std::size_t>> splits{ends, {}};
+      for (std::size_t i = 0; i < ends.size(); i += 2)
+        splits[1].push_back(ends[i]);
+      for (const std::size_t end : ends)
+        splits.push_back({end});
+      for (const auto& split : splits) {
+        ListingParser parser(mode, kAll, true, kDesignLabel);
+        std::size_t from = 0;
+        for (const std::size_t end : split) {
+          parser.feed(std::string_view(page).substr(from, end - from));
+          from = end;
+        }
+        parser.feed(std::string_view(page).substr(from));
+        const ListingResult pieces = parser.take();
+        EXPECT_EQ(std::vector<std::string>(pieces.entries.begin(), pieces.entries.end()),
+                  std::vector<std::string>(whole.entries.begin(), whole.entries.end()));
+        EXPECT_EQ(pieces.label, whole.label);
+        EXPECT_EQ(pieces.error, whole.error);
+      }
+    }
+  }
+}
+
+} // namespace
+} // namespace sdcb
