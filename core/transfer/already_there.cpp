@@ -23,7 +23,7 @@ AlreadyThereDecision decideAlreadyThere(const AlreadyThereFacts& facts) {
       return {AlreadyThere, record.localName};
     // Removed by the user: the name is still the entry's own. Anything else under it may be a
     // file someone changed on purpose, and a download never destroys it.
-    if (facts.recordedFile.kind == FileKind::None) return {Fetch, record.localName};
+    if (facts.recordedFile.kind == FileKind::None) return {Refetch, record.localName};
     return {FetchNumbered, record.localName};
   }
   if (facts.candidateOwnedByOther) return {FetchNumbered, facts.candidate};

@@ -40,12 +40,14 @@ struct AlreadyThereFacts {
 
 enum class AlreadyThereAction {
   AlreadyThere,  // nothing to fetch: name holds the entry's file
+  Refetch,       // fetch again under name, the entry's own in the ledger, as it is
   Fetch,         // fetch under name
   FetchNumbered, // fetch under a numbered form of name
 };
-// Either way the name goes through the copy's NameReservations, so that twins fetched at once
-// never share one; for it to number past every name in use, the names of the folder's files and
-// the ledger's local names are reserved before the copy starts.
+// Fetch and FetchNumbered take their name from the copy's NameReservations, so that twins fetched
+// at once never share one. For it to number past every name in use, the names of the folder's
+// files and all the ledger's local names are reserved before the copy starts; so Refetch uses
+// its name directly.
 
 struct AlreadyThereDecision {
   AlreadyThereAction action = AlreadyThereAction::Fetch;
@@ -55,8 +57,9 @@ struct AlreadyThereDecision {
 
 // The rules, in order:
 // - The ledger holds the entry and its file is a regular file of the recorded length: already
-//   there. Its file missing: fetched again under the recorded name. Its file changed (another
-//   length, no longer a regular file): left alone, the entry fetched under a numbered name.
+//   there. Its file missing: fetched again under the recorded name (Refetch). Its file changed
+//   (another length, no longer a regular file): left alone, the entry fetched under a numbered
+//   name.
 // - The candidate name belongs to another entry in the ledger: never taken, never replaced.
 // - No file under the candidate: fetched under it.
 // - A file the ledger does not know is adopted only when no twin shares the name and its length

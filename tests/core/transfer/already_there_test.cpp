@@ -54,7 +54,7 @@ const DecisionCase decisionCases[] = {
      .expected = {AlreadyThere, "rec_0001 (2).avi"}},
     {.name = "RecordedFileRemovedIsFetchedUnderItsOwnName",
      .facts = {.recorded = kRecord, .recordedFile = kNoFile, .candidate = "rec_0001.avi"},
-     .expected = {Fetch, "rec_0001 (2).avi"}},
+     .expected = {Refetch, "rec_0001 (2).avi"}},
     {.name = "RecordedFileTruncatedIsKept",
      .facts = {.recorded = kRecord, .recordedFile = regular(499), .candidate = "rec_0001.avi"},
      .expected = {FetchNumbered, "rec_0001 (2).avi"}},
@@ -120,6 +120,7 @@ public:
   };
 
   void putForeign(const std::string& name, long long length) { m_files[name] = regular(length); }
+  void remove(const std::string& name) { m_files.erase(name); }
 
   // The names fetched in this run, in list order.
   std::vector<std::string> run(const std::vector<Listed>& listing) {
@@ -144,8 +145,8 @@ public:
         m_ledger[listed.entry] = {decision.name, listed.length};
         continue;
       }
-      // Fetch gives a name free in the folder, so only a twin of this very run can have it.
-      const std::string name = reservations.reserve(decision.name);
+      const std::string name =
+          decision.action == Refetch ? decision.name : reservations.reserve(decision.name);
       m_files[name] = regular(listed.length);
       m_ledger[listed.entry] = {name, listed.length};
       fetched.push_back(name);
@@ -228,6 +229,18 @@ const TwoRunCase twoRunCases[] = {
      Names{}},
 };
 SDCB_NAMED_CASES(TwinsOverTwoRuns, twoRunCases);
+
+TEST(RemovedFiles, AreFetchedAgainUnderTheirOwnNamesOnly) {
+  Folder folder;
+  folder.run({kCam0, kCam1});
+  folder.remove("rec_0001.avi");
+  EXPECT_EQ(folder.run({kCam0, kCam1}), Names{"rec_0001.avi"});
+  folder.remove("rec_0001 (2).avi");
+  // Camera 0's row keeps its name even when camera 1's is listed first.
+  EXPECT_EQ(folder.run({kCam1, kCam0}), Names{"rec_0001 (2).avi"});
+  EXPECT_EQ(folder.recordOf(kCam0.entry).localName, "rec_0001.avi");
+  EXPECT_EQ(folder.recordOf(kCam1.entry).localName, "rec_0001 (2).avi");
+}
 
 TEST(ForeignFiles, AreAdoptedOnlyWithoutATwinAndNeverReplaced) {
   Folder alone;
