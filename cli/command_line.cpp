@@ -330,6 +330,11 @@ int runCommandLine(int argc, char** argv) {
     writeTo(stdout, commandUsage("SDCardBrowser"));
     return kExitDone;
   }
+  // These need the folder's ledger, which this build does not keep yet: refused, so that
+  // --verify never runs as a download and --new never fetches everything.
+  if (options.mode == CommandMode::Verify) return refuse("--verify is not available in this build");
+  if (options.onlyNew) return refuse("--new is not available in this build");
+  if (options.manifest) return refuse("--manifest is not available in this build");
 
   const QString executable = QCoreApplication::applicationFilePath();
   // Paths from the command line are read as the bytes they are (argv, not Qt's arguments).
@@ -357,7 +362,7 @@ int runCommandLine(int argc, char** argv) {
   const Listing listing = listCard(network, server, user, password, run);
   if (!listing.error.empty()) return refuse(listing.error);
   const std::vector<std::size_t> selected =
-      selectEntries(listing.entries, run.mode, options.from, options.to);
+      selectEntries(listing.entries, run.mode, entryRange(options));
 
   if (options.mode == CommandMode::List) {
     for (const std::size_t i : selected)

@@ -14,7 +14,25 @@ namespace {
 using namespace std::chrono;
 
 const char* modeFlag(CommandMode mode) {
-  return mode == CommandMode::Download ? "--download" : "--list";
+  switch (mode) {
+  case CommandMode::Download:
+    return "--download";
+  case CommandMode::List:
+    return "--list";
+  case CommandMode::Verify:
+    return "--verify";
+  default:
+    return "--help";
+  }
+}
+
+// Exactly two decimal digits below limit.
+std::optional<int> twoDigitsBelow(std::string_view text, int limit) {
+  if (text.size() != 2 || text[0] < '0' || text[0] > '9' || text[1] < '0' || text[1] > '9')
+    return std::nullopt;
+  const int value = (text[0] - '0') * 10 + (text[1] - '0');
+  if (value >= limit) return std::nullopt;
+  return value;
 }
 
 bool isOptionNameCharacter(char c) {
@@ -60,6 +78,25 @@ std::optional<long long> parseRate(std::string_view text) {
 bool wantsCommandLine(const std::vector<std::string>& args) {
   return std::any_of(args.begin(), args.end(),
                      [](const std::string& arg) { return arg.starts_with("--") || arg == "-h"; });
+}
+
+std::optional<TimeWord> parseTimeWord(std::string_view word) {
+  const std::size_t colon = word.find(':');
+  if (colon == std::string_view::npos || colon == 0 || colon > 2) return std::nullopt;
+  // A one-digit hour reads as its two-digit form.
+  const std::string hourText =
+      colon == 1 ? "0" + std::string(word.substr(0, 1)) : std::string(word.substr(0, 2));
+  const auto hour = twoDigitsBelow(hourText, 24);
+  std::string_view rest = word.substr(colon + 1);
+  const auto minute = twoDigitsBelow(rest.substr(0, 2), 60);
+  if (!hour || !minute) return std::nullopt;
+  const seconds start = hours{*hour} + minutes{*minute};
+  rest.remove_prefix(2);
+  if (rest.empty()) return TimeWord{start, start + seconds{59}};
+  if (rest.front() != ':') return std::nullopt;
+  const auto second = twoDigitsBelow(rest.substr(1), 60);
+  if (!second) return std::nullopt;
+  return TimeWord{start + seconds{*second}, start + seconds{*second}};
 }
 
 std::optional<year_month_day> parseDateWord(std::string_view word, year_month_day today) {
@@ -115,22 +152,40 @@ ParsedCommand parseCommandLine(const std::vector<std::string>& args, year_month_
     };
     const auto noValue = [&] { return !value.has_value(); };
 
-    if (name == "--download" || name == "--list") {
-      const CommandMode mode = name == "--download" ? CommandMode::Download : CommandMode::List;
+    if (name == "--download" || name == "--list" || name == "--verify") {
+      const CommandMode mode = name == "--download" ? CommandMode::Download
+                               : name == "--list"   ? CommandMode::List
+                                                    : CommandMode::Verify;
       if (!noValue()) return fail(name + " takes no value");
       if (o.mode != CommandMode::Window && o.mode != mode)
-        return fail("--download and --list exclude each other");
+        return fail(std::string(modeFlag(o.mode)) + " and " + name + " exclude each other");
       o.mode = mode;
+    } else if (name == "--new") {
+      if (!noValue()) return fail(name + " takes no value");
+      o.onlyNew = true;
+    } else if (name == "--manifest") {
+      if (!takeValue() || value->empty()) return fail("--manifest needs a path");
+      o.manifest = *value;
     } else if (name == "--snapshots" || name == "--recordings") {
       if (!noValue()) return fail(name + " takes no value");
       (name == "--snapshots" ? snapshots : recordings) = true;
     } else if (name == "--from" || name == "--to") {
       if (!takeValue()) return fail(name + " needs a DATE");
-      const auto date = parseDateWord(*value, today);
+      const bool isFrom = name == "--from";
+      const std::size_t t = value->find('T');
+      const auto date = parseDateWord(std::string_view(*value).substr(0, t), today);
       if (!date)
         return fail("invalid DATE for " + name +
                     " (a day that exists as yyyy-MM-dd or yyyy_MM_dd, or today or yesterday)");
-      (name == "--from" ? o.from : o.to) = date;
+      (isFrom ? o.from : o.to) = date;
+      (isFrom ? o.fromTime : o.toTime).reset();
+      if (t != std::string::npos) {
+        const auto time = parseTimeWord(std::string_view(*value).substr(t + 1));
+        if (!time)
+          return fail("invalid time for " + name +
+                      " (HH:MM or HH:MM:SS after a T, as 2026-12-10T14:30)");
+        (isFrom ? o.fromTime : o.toTime) = isFrom ? time->first : time->last;
+      }
     } else if (name == "--cameras") {
       if (!takeValue()) return fail("--cameras needs a list such as 0,1,3");
       o.cameras = parseCameraList(*value);
@@ -160,19 +215,40 @@ ParsedCommand parseCommandLine(const std::vector<std::string>& args, year_month_
       return fail(notOurs(args[i], i));
     }
   }
-  if (o.mode == CommandMode::Window) return fail("say what to do: --download, --list or --help");
+  if (o.mode == CommandMode::Window)
+    return fail("say what to do: --download, --list, --verify or --help");
   if (recordings && snapshots) return fail("--recordings and --snapshots exclude each other");
   if (snapshots) o.listingMode = ListingMode::Jpg;
   if (recordings) o.listingMode = ListingMode::Avi;
-  if (o.from && o.to && *o.to < *o.from) return fail("--from is after --to");
-  if (o.mode != CommandMode::Download) {
-    const auto notHere = [&](const char* option) {
-      return fail(std::string(option) + " belongs to --download, not to " + modeFlag(o.mode));
-    };
-    if (o.into) return notHere("--into");
-    if (o.connections) return notHere("--connections");
-    if (o.limitRateBytes) return notHere("--limit-rate");
+  if (o.from && o.to) {
+    // Each end as the instant it stands for: a to end without a time is its day's last second.
+    const auto fromInstant = sys_days{*o.from} + o.fromTime.value_or(seconds{0});
+    const auto toInstant = sys_days{*o.to} + o.toTime.value_or(days{1} - seconds{1});
+    if (toInstant < fromInstant) return fail("--from is after --to");
   }
+  const auto notHere = [&](const char* option, const char* owner) {
+    return fail(std::string(option) + " belongs to " + owner + ", not to " + modeFlag(o.mode));
+  };
+  if (o.mode == CommandMode::Verify) {
+    // Verifying reads the folder and its ledger; nothing of the server or a selection applies.
+    const char* owner = "--download or --list";
+    if (o.from) return notHere("--from", owner);
+    if (o.to) return notHere("--to", owner);
+    if (recordings) return notHere("--recordings", owner);
+    if (snapshots) return notHere("--snapshots", owner);
+    if (o.cameras) return notHere("--cameras", owner);
+    if (o.trustKey) return notHere("--trust-key", owner);
+    if (o.onlyNew) return notHere("--new", owner);
+    if (o.manifest) return notHere("--manifest", owner);
+  }
+  if (o.mode != CommandMode::Download) {
+    if (o.connections) return notHere("--connections", "--download");
+    if (o.limitRateBytes) return notHere("--limit-rate", "--download");
+  }
+  // A listing reads the folder only to tell what its ledger holds.
+  if (o.mode == CommandMode::List && o.into && !o.onlyNew && !o.manifest)
+    return fail(
+        "--into belongs to --download and --verify, and to --list with --new or --manifest");
   return parsed;
 }
 
@@ -185,25 +261,37 @@ std::string commandUsage(std::string_view program) {
          "  " +
          p +
          " --download [--from DATE] [--to DATE] [--snapshots] [--cameras 0,1,3]\n"
+         "                 [--new] [--manifest FILE]\n"
          "                 [--into DIR] [--connections N] [--limit-rate RATE]\n"
          "                 [--trust-key KEY] [--settings FILE]\n"
          "  " +
          p +
          " --list [--from DATE] [--to DATE] [--snapshots] [--cameras 0,1,3]\n"
+         "                 [--new] [--manifest FILE] [--into DIR]\n"
          "                 [--trust-key KEY] [--settings FILE]\n"
+         "  " +
+         p +
+         " --verify [--into DIR] [--settings FILE]\n"
          "  " +
          p +
          " --help\n"
          "\n"
          "--download fetches the card's files into the download folder, without a window or a\n"
-         "display; --list prints them and fetches nothing.\n"
+         "display; --list prints them and fetches nothing; --verify checks every file the\n"
+         "folder's ledger records (present, length, SHA-256) and prints each problem.\n"
          "\n"
          "  --from DATE, --to DATE  only files of these days, both included; without them every\n"
-         "                          listed file. DATE: yyyy-MM-dd, yyyy_MM_dd, today, yesterday\n"
+         "                          listed file. DATE: yyyy-MM-dd, yyyy_MM_dd, today, yesterday,\n"
+         "                          with an optional time of day compared with the time in the\n"
+         "                          file's name: 2026-12-10T14:30 or 2026-12-10T14:30:15\n"
+         "  --new                   only files the folder's ledger has not fetched into it; the\n"
+         "                          daily routine, which catches up after a missed day\n"
+         "  --manifest FILE         write a CSV of the selected files to FILE: entry, camera,\n"
+         "                          date, time, local file, bytes, SHA-256, state\n"
          "  --snapshots             snapshots (JPG) instead of recordings (AVI)\n"
          "  --recordings            recordings (AVI), whatever mode the settings file holds\n"
          "  --cameras 0,1,3         these cameras only\n"
-         "  --into DIR              download into DIR\n"
+         "  --into DIR              the download folder DIR\n"
          "  --connections N         N transfers at once, 1 to 4\n"
          "  --limit-rate RATE       at most RATE bytes per second in all; 500k or 2M with\n"
          "                          k = 1024 and M = 1024 * 1024; 0 for no cap\n"
@@ -215,13 +303,16 @@ std::string commandUsage(std::string_view program) {
          "come from the settings file; the options override them for this run only, and the\n"
          "file is never written.\n"
          "\n"
-         "A file already in the folder with the length the server announces is not fetched\n"
-         "again. A transfer that is cut or stalls is tried again after 1 s and after 4 s, from\n"
-         "where it stopped when the server can. A file appears only whole, under its name.\n"
+         "A file the folder's ledger records as fetched from this server, still of its recorded\n"
+         "length, is not fetched again; a file of the same name that is another's, or of another\n"
+         "length, is never replaced: the new file gets a numbered name. A transfer that is cut\n"
+         "or stalls is tried again after 1 s and after 4 s, from where it stopped when the\n"
+         "server can. A file appears only whole, under its name.\n"
          "\n"
          "Exit status: 0 every selected file was fetched or already there; 1 some files failed,\n"
-         "the others are complete; 2 a usage error, an unreadable settings file or a listing\n"
-         "that failed; 128 + N stopped by signal N (TERM, INT, HUP): the files told as fetched\n"
+         "the others are complete, or --verify found a problem; 2 a usage error, an unreadable\n"
+         "settings file or a listing that failed; 128 + N stopped by signal N (TERM, INT, HUP): "
+         "the files told as fetched\n"
          "are complete, and the file under way leaves nothing behind.\n";
 }
 

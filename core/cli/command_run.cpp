@@ -68,4 +68,24 @@ std::vector<std::size_t> selectEntries(const TextList& entries, ListingMode mode
   return taken;
 }
 
+EntryRange entryRange(const CommandOptions& options) {
+  EntryRange range;
+  if (options.from) range.from = RangeEnd{*options.from, options.fromTime};
+  if (options.to) range.to = RangeEnd{*options.to, options.toTime};
+  return range;
+}
+
+std::vector<std::size_t> selectEntries(const TextList& entries, ListingMode mode,
+                                       const EntryRange& range) {
+  const bool withTime = (range.from && range.from->time) || (range.to && range.to->time);
+  // Whole days select exactly what the window's date range ticks.
+  if (!withTime)
+    return selectEntries(entries, mode, range.from ? std::optional(range.from->date) : std::nullopt,
+                         range.to ? std::optional(range.to->date) : std::nullopt);
+  std::vector<std::size_t> taken;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (entryInRange(entries[i], mode, range)) taken.push_back(i);
+  return taken;
+}
+
 } // namespace sdcb

@@ -4,6 +4,7 @@
 #include "core/cli/command_options.h"
 #include "core/listing/listing_parser.h"
 #include "core/listing/text_list.h"
+#include "core/selection/time_range.h"
 
 #include <array>
 #include <cstddef>
@@ -37,5 +38,13 @@ RunSettings runSettings(const std::string& settingsBytes, const CommandOptions& 
 std::vector<std::size_t> selectEntries(const TextList& entries, ListingMode mode,
                                        const std::optional<std::chrono::year_month_day>& from,
                                        const std::optional<std::chrono::year_month_day>& to);
+
+// The range the options ask for, with the times of day.
+EntryRange entryRange(const CommandOptions& options);
+
+// As above for whole days; with a time of day at either end, the entries in range by date and
+// time (entryInRange).
+std::vector<std::size_t> selectEntries(const TextList& entries, ListingMode mode,
+                                       const EntryRange& range);
 
 } // namespace sdcb

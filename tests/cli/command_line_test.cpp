@@ -493,7 +493,9 @@ const RefusalCase refusalCases[] = {
     {"UnknownOption",
      {"--download", "--bogus", "--settings", "SETTINGS"},
      "unknown option: --bogus"},
-    {"NoMode", {"--from", "today"}, "--download, --list or --help"},
+    {"NoMode", {"--from", "today"}, "--download, --list, --verify or --help"},
+    // Until the folder keeps a ledger, checking it must not fall through to a download.
+    {"VerifyWithoutALedger", {"--verify", "--settings", "SETTINGS"}, "--verify is not available"},
     {"BadDate", {"--list", "--from", "2015-02-30", "--settings", "SETTINGS"}, "invalid DATE"},
     {"MissingSettingsFile", {"--list", "--settings", "SETTINGS.missing"}, "no settings file"},
     {"SettingsFolderInsteadOfFile", {"--list", "--settings", "/"}, "cannot read the settings"},

@@ -101,6 +101,10 @@ struct CommandCase {
   std::optional<int> connections = std::nullopt;
   std::optional<long long> limitRateBytes = std::nullopt;
   std::optional<std::string> trustKey = std::nullopt;
+  std::optional<seconds> fromTime = std::nullopt;
+  std::optional<seconds> toTime = std::nullopt;
+  bool onlyNew = false;
+  std::optional<std::string> manifest = std::nullopt;
 };
 
 class CommandLine : public testing::TestWithParam<CommandCase> {};
@@ -126,6 +130,14 @@ TEST_P(CommandLine, IsReadOrRefusedWithAReason) {
   EXPECT_EQ(o.connections, c.connections);
   EXPECT_EQ(o.limitRateBytes, c.limitRateBytes);
   EXPECT_EQ(o.trustKey, c.trustKey);
+  EXPECT_EQ(o.fromTime, c.fromTime);
+  EXPECT_EQ(o.toTime, c.toTime);
+  EXPECT_EQ(o.onlyNew, c.onlyNew);
+  EXPECT_EQ(o.manifest, c.manifest);
+}
+
+constexpr seconds hms(int h, int m, int s = 0) {
+  return hours{h} + minutes{m} + seconds{s};
 }
 
 const std::string kPin = keyPin(std::string(32, '\x7F'));
@@ -164,7 +176,9 @@ const CommandCase commandCases[] = {
      .args = {"--download", "today"},
      .error = "unexpected argument (argument 2)"},
     {.name = "SingleDashOption", .args = {"--list", "-v"}, .error = "unknown option: -v"},
-    {.name = "NoMode", .args = {"--from", "today"}, .error = "--download, --list or --help"},
+    {.name = "NoMode",
+     .args = {"--from", "today"},
+     .error = "--download, --list, --verify or --help"},
     {.name = "BothModes", .args = {"--download", "--list"}, .error = "exclude each other"},
     {.name = "BothKinds",
      .args = {"--list", "--snapshots", "--recordings"},
@@ -178,7 +192,9 @@ const CommandCase commandCases[] = {
      .error = "--from is after --to"},
     {.name = "BadCameras", .args = {"--list", "--cameras", "1,5"}, .error = "invalid camera list"},
     {.name = "EmptyFolder", .args = {"--download", "--into="}, .error = "--into needs a path"},
-    {.name = "FolderWithList", .args = {"--list", "--into", "/tmp"}, .error = "--into belongs"},
+    {.name = "FolderWithAPlainListing",
+     .args = {"--list", "--into", "/tmp"},
+     .error = "--into belongs to --download and --verify, and to --list with --new"},
     {.name = "ValueOnAFlag", .args = {"--download=yes"}, .error = "takes no value"},
     {.name = "TransferOptions",
      .args = {"--download", "--connections", "4", "--limit-rate=512k", "--trust-key", kPin},
@@ -219,8 +235,172 @@ const CommandCase commandCases[] = {
     {.name = "MissingSettingsPath",
      .args = {"--list", "--settings"},
      .error = "--settings needs a path"},
+    // Times of day.
+    {.name = "IncidentWindow",
+     .args = {"--download", "--from", "2026-12-10T14:00", "--to", "2026-12-10T14:45", "--cameras",
+              "0,1,2,3", "--into", "incident", "--manifest", "incident/manifest.csv"},
+     .from = ymd(2026, 12, 10),
+     .to = ymd(2026, 12, 10),
+     .cameras = std::array{true, true, true, true},
+     .into = "incident",
+     .fromTime = hms(14, 0),
+     .toTime = hms(14, 45, 59),
+     .manifest = "incident/manifest.csv"},
+    {.name = "TimesWithSeconds",
+     .args = {"--list", "--from=2026_12_10T14:00:05", "--to", "2026-12-10T14:00:05"},
+     .mode = CommandMode::List,
+     .from = ymd(2026, 12, 10),
+     .to = ymd(2026, 12, 10),
+     .fromTime = hms(14, 0, 5),
+     .toTime = hms(14, 0, 5)},
+    {.name = "TimeOnAWord",
+     .args = {"--list", "--from", "yesterdayT9:05"},
+     .mode = CommandMode::List,
+     .from = ymd(2024, 6, 9),
+     .fromTime = hms(9, 5)},
+    {.name = "LastMinuteOfTheDay",
+     .args = {"--list", "--to", "todayT23:59"},
+     .mode = CommandMode::List,
+     .to = kToday,
+     .toTime = hms(23, 59, 59)},
+    {.name = "LaterEndWithoutTimeDropsTheEarlierTime",
+     .args = {"--list", "--from", "todayT10:00", "--from", "today"},
+     .mode = CommandMode::List,
+     .from = kToday},
+    {.name = "SameMinuteBothEnds",
+     .args = {"--list", "--from", "todayT14:30:59", "--to", "todayT14:30"},
+     .mode = CommandMode::List,
+     .from = kToday,
+     .to = kToday,
+     .fromTime = hms(14, 30, 59),
+     .toTime = hms(14, 30, 59)},
+    {.name = "TimesBackwardsOnOneDay",
+     .args = {"--list", "--from", "todayT14:31", "--to", "todayT14:30:59"},
+     .error = "--from is after --to"},
+    {.name = "FromTimeAfterAWholeToDayIsFine",
+     .args = {"--list", "--from", "todayT23:59:59", "--to", "today"},
+     .mode = CommandMode::List,
+     .from = kToday,
+     .to = kToday,
+     .fromTime = hms(23, 59, 59)},
+    {.name = "HourBeyondTheDay",
+     .args = {"--list", "--from", "todayT24:00"},
+     .error = "invalid time for --from (HH:MM or HH:MM:SS"},
+    {.name = "TimeWithoutMinutes",
+     .args = {"--list", "--to", "2026-12-10T14"},
+     .error = "invalid time for --to"},
+    {.name = "EmptyTime", .args = {"--list", "--to", "2026-12-10T"}, .error = "invalid time"},
+    {.name = "LowerCaseSeparator",
+     .args = {"--list", "--to", "2026-12-10t14:00"},
+     .error = "invalid DATE for --to"},
+    {.name = "TimeWithoutADate", .args = {"--list", "--to", "T14:00"}, .error = "invalid DATE"},
+    {.name = "BadDateBeforeAGoodTime",
+     .args = {"--list", "--from", "2026-13-10T14:00"},
+     .error = "invalid DATE for --from"},
+    // --new and --manifest.
+    {.name = "DailyCatchUp", .args = {"--download", "--new"}, .onlyNew = true},
+    {.name = "NewListing",
+     .args = {"--list", "--new", "--into", "/srv/cams"},
+     .mode = CommandMode::List,
+     .into = "/srv/cams",
+     .onlyNew = true},
+    {.name = "ListingWithManifest",
+     .args = {"--list", "--manifest=list.csv", "--into", "/srv/cams"},
+     .mode = CommandMode::List,
+     .into = "/srv/cams",
+     .manifest = "list.csv"},
+    {.name = "NewWithAValue", .args = {"--download", "--new=yes"}, .error = "--new takes no value"},
+    {.name = "ManifestMissing",
+     .args = {"--download", "--manifest"},
+     .error = "--manifest needs a path"},
+    {.name = "ManifestEmpty",
+     .args = {"--download", "--manifest="},
+     .error = "--manifest needs a path"},
+    // --verify.
+    {.name = "VerifyAlone", .args = {"--verify"}, .mode = CommandMode::Verify},
+    {.name = "VerifyAFolder",
+     .args = {"--verify", "--into", "/srv/cams", "--settings", "s.ini"},
+     .mode = CommandMode::Verify,
+     .into = "/srv/cams",
+     .settingsFile = "s.ini"},
+    {.name = "VerifyAndDownload",
+     .args = {"--download", "--verify"},
+     .error = "--download and --verify exclude each other"},
+    {.name = "ListAndVerify",
+     .args = {"--verify", "--list"},
+     .error = "--verify and --list exclude each other"},
+    {.name = "VerifyWithAValue", .args = {"--verify=all"}, .error = "--verify takes no value"},
 };
 SDCB_NAMED_CASES(CommandLine, commandCases);
+
+struct VerifyOptionCase {
+  const char* name;
+  Args extra;
+  std::string error;
+};
+
+class VerifyOptions : public testing::TestWithParam<VerifyOptionCase> {};
+
+// Verifying reads the folder alone: an option of the listing or the transfer is refused rather
+// than silently ignored, since the user expects it to narrow the check.
+TEST_P(VerifyOptions, AreRefusedWhenTheyBelongToAnotherMode) {
+  Args args = {"--verify"};
+  args.insert(args.end(), GetParam().extra.begin(), GetParam().extra.end());
+  EXPECT_EQ(parseCommandLine(args, kToday).error, GetParam().error);
+}
+
+const VerifyOptionCase verifyOptionCases[] = {
+    {"From", {"--from", "today"}, "--from belongs to --download or --list, not to --verify"},
+    {"To", {"--to", "today"}, "--to belongs to --download or --list, not to --verify"},
+    {"Snapshots", {"--snapshots"}, "--snapshots belongs to --download or --list, not to --verify"},
+    {"Recordings",
+     {"--recordings"},
+     "--recordings belongs to --download or --list, not to --verify"},
+    {"Cameras", {"--cameras", "0"}, "--cameras belongs to --download or --list, not to --verify"},
+    {"New", {"--new"}, "--new belongs to --download or --list, not to --verify"},
+    {"Manifest",
+     {"--manifest", "m.csv"},
+     "--manifest belongs to --download or --list, not to --verify"},
+    {"TrustKey",
+     {"--trust-key", kPin},
+     "--trust-key belongs to --download or --list, not to --verify"},
+    {"Connections", {"--connections", "2"}, "--connections belongs to --download, not to --verify"},
+    {"LimitRate", {"--limit-rate", "1M"}, "--limit-rate belongs to --download, not to --verify"},
+};
+SDCB_NAMED_CASES(VerifyOptions, verifyOptionCases);
+
+struct TimeWordCase {
+  const char* name;
+  const char* word;
+  std::optional<TimeWord> expected;
+};
+
+class TimeOfDayWord : public testing::TestWithParam<TimeWordCase> {};
+
+TEST_P(TimeOfDayWord, StandsForItsFirstAndLastSecond) {
+  EXPECT_EQ(parseTimeWord(GetParam().word), GetParam().expected);
+}
+
+const TimeWordCase timeWordCases[] = {
+    {"Minute", "14:30", TimeWord{hms(14, 30), hms(14, 30, 59)}},
+    {"Second", "14:30:15", TimeWord{hms(14, 30, 15), hms(14, 30, 15)}},
+    {"Midnight", "00:00", TimeWord{hms(0, 0), hms(0, 0, 59)}},
+    {"OneDigitHour", "9:05", TimeWord{hms(9, 5), hms(9, 5, 59)}},
+    {"LastSecond", "23:59:59", TimeWord{hms(23, 59, 59), hms(23, 59, 59)}},
+    {"HourTwentyFour", "24:00", std::nullopt},
+    {"MinuteSixty", "12:60", std::nullopt},
+    {"LeapSecond", "23:59:60", std::nullopt},
+    {"OneDigitMinute", "12:5", std::nullopt},
+    {"ThreeDigitHour", "012:00", std::nullopt},
+    {"HourAlone", "12", std::nullopt},
+    {"TrailingColon", "12:30:", std::nullopt},
+    {"Fraction", "12:30:15.5", std::nullopt},
+    {"Zone", "12:30Z", std::nullopt},
+    {"Blank", "12: 30", std::nullopt},
+    {"Signed", "+1:30", std::nullopt},
+    {"Empty", "", std::nullopt},
+};
+SDCB_NAMED_CASES(TimeOfDayWord, timeWordCases);
 
 // A mistyped command line may hold a password: a login in an address given where no argument
 // belongs, an option of some other tool, a password where a DATE or camera list belongs. The
@@ -261,6 +441,11 @@ const HostileCase hostileCases[] = {
     {"PasswordAsConnections", {"--download", "--connections", "hunter2"}, "for --connections"},
     {"PasswordAsRate", {"--download", "--limit-rate=hunter2"}, "invalid RATE for --limit-rate"},
     {"PasswordAsKey", {"--download", "--trust-key", "sha256//hunter2"}, "for --trust-key"},
+    {"PasswordAsTime", {"--list", "--from", "todayThunter2"}, "invalid time for --from"},
+    {"PasswordAfterADate", {"--list", "--to=2024-06-01Thunter2"}, "invalid time for --to"},
+    {"ValueOnNew", {"--list", "--new=hunter2"}, "--new takes no value"},
+    {"ValueOnVerify", {"--verify=hunter2"}, "--verify takes no value"},
+    {"PasswordAsAManifestWithVerify", {"--verify", "--manifest", "hunter2"}, "--manifest belongs"},
 };
 SDCB_NAMED_CASES(HostileArguments, hostileCases);
 
@@ -308,9 +493,10 @@ SDCB_NAMED_CASES(Rate, rateCases);
 
 TEST(CommandUsage, NamesEveryOptionAndTheExitStatus) {
   const std::string usage = commandUsage("SDCardBrowser");
-  for (const char* word : {"--download", "--list", "--help", "--from", "--to", "--snapshots",
-                           "--recordings", "--cameras", "--into", "--settings", "--connections",
-                           "--limit-rate", "--trust-key", "Exit status"})
+  for (const char* word :
+       {"--download", "--list", "--help", "--from", "--to", "--snapshots", "--recordings",
+        "--cameras", "--into", "--settings", "--connections", "--limit-rate", "--trust-key",
+        "--new", "--verify", "--manifest", "2026-12-10T14:30", "Exit status"})
     EXPECT_NE(usage.find(word), std::string::npos) << word;
 }
 

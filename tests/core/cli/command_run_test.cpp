@@ -143,5 +143,62 @@ const SelectCase selectCases[] = {
 };
 SDCB_NAMED_CASES(SelectEntries, selectCases);
 
+// The command line's range, times of day included, as a run selects with it.
+struct TimedSelectCase {
+  const char* name;
+  std::vector<std::string> args;
+  const TextList* entries;
+  ListingMode mode;
+  std::vector<std::size_t> expected;
+};
+
+class TimedSelection : public testing::TestWithParam<TimedSelectCase> {};
+
+TEST_P(TimedSelection, TakesTheEntriesBetweenTheInstantsAsked) {
+  const TimedSelectCase& c = GetParam();
+  const ParsedCommand parsed = parseCommandLine(c.args, ymd(2024, 6, 10));
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(selectEntries(*c.entries, c.mode, entryRange(parsed.options)), c.expected);
+}
+
+const TimedSelectCase timedSelectCases[] = {
+    {"TheLastMinuteOfADay",
+     {"--list", "--from", "2024-06-09T23:59", "--to", "2024-06-09T23:59"},
+     &recordings,
+     ListingMode::Avi,
+     {3}},
+    {"MidnightToTheSecond",
+     {"--list", "--from", "2024-06-09T00:00:00", "--to=2024-06-09T00:00:00"},
+     &recordings,
+     ListingMode::Avi,
+     {2}},
+    {"FromATimeToAWholeDay",
+     {"--list", "--from", "2024-06-08T10:10:11", "--to", "2024-06-10"},
+     &recordings,
+     ListingMode::Avi,
+     {2, 3, 5}},
+    {"UpToATimeOfToday",
+     {"--list", "--to", "todayT08:00"},
+     &recordings,
+     ListingMode::Avi,
+     {0, 1, 2, 3, 5}},
+    {"SnapshotsAroundTheirTime",
+     {"--list", "--snapshots", "--from", "2024-06-09T10:10", "--to", "2024-06-10T10:10"},
+     &snapshots,
+     ListingMode::Jpg,
+     {1, 2}},
+    {"SnapshotsAfterTheirTime",
+     {"--list", "--snapshots", "--from", "2024-06-08T10:11"},
+     &snapshots,
+     ListingMode::Jpg,
+     {1, 2}},
+    {"WholeDaysAsTheWindowTicks",
+     {"--list", "--from", "2024-06-09", "--to", "2024-06-09"},
+     &recordings,
+     ListingMode::Avi,
+     {2, 3}},
+};
+SDCB_NAMED_CASES(TimedSelection, timedSelectCases);
+
 } // namespace
 } // namespace sdcb
