@@ -261,33 +261,24 @@ std::string commandUsage(std::string_view program) {
          "  " +
          p +
          " --download [--from DATE] [--to DATE] [--snapshots] [--cameras 0,1,3]\n"
-         "                 [--new] [--manifest FILE]\n"
          "                 [--into DIR] [--connections N] [--limit-rate RATE]\n"
          "                 [--trust-key KEY] [--settings FILE]\n"
          "  " +
          p +
          " --list [--from DATE] [--to DATE] [--snapshots] [--cameras 0,1,3]\n"
-         "                 [--new] [--manifest FILE] [--into DIR]\n"
          "                 [--trust-key KEY] [--settings FILE]\n"
-         "  " +
-         p +
-         " --verify [--into DIR] [--settings FILE]\n"
          "  " +
          p +
          " --help\n"
          "\n"
          "--download fetches the card's files into the download folder, without a window or a\n"
-         "display; --list prints them and fetches nothing; --verify checks every file the\n"
-         "folder's ledger records (present, length, SHA-256) and prints each problem.\n"
+         "display; --list prints them and fetches nothing.\n"
          "\n"
          "  --from DATE, --to DATE  only files of these days, both included; without them every\n"
          "                          listed file. DATE: yyyy-MM-dd, yyyy_MM_dd, today, yesterday,\n"
          "                          with an optional time of day compared with the time in the\n"
          "                          file's name: 2026-12-10T14:30 or 2026-12-10T14:30:15\n"
-         "  --new                   only files the folder's ledger has not fetched into it; the\n"
-         "                          daily routine, which catches up after a missed day\n"
-         "  --manifest FILE         write a CSV of the selected files to FILE: entry, camera,\n"
-         "                          date, time, local file, bytes, SHA-256, state\n"
+
          "  --snapshots             snapshots (JPG) instead of recordings (AVI)\n"
          "  --recordings            recordings (AVI), whatever mode the settings file holds\n"
          "  --cameras 0,1,3         these cameras only\n"
@@ -303,14 +294,13 @@ std::string commandUsage(std::string_view program) {
          "come from the settings file; the options override them for this run only, and the\n"
          "file is never written.\n"
          "\n"
-         "A file the folder's ledger records as fetched from this server, still of its recorded\n"
-         "length, is not fetched again; a file of the same name that is another's, or of another\n"
-         "length, is never replaced: the new file gets a numbered name. A transfer that is cut\n"
+         "A file already in the folder with the length the server announces is not fetched\n"
+         "again. A transfer that is cut\n"
          "or stalls is tried again after 1 s and after 4 s, from where it stopped when the\n"
          "server can. A file appears only whole, under its name.\n"
          "\n"
          "Exit status: 0 every selected file was fetched or already there; 1 some files failed,\n"
-         "the others are complete, or --verify found a problem; 2 a usage error, an unreadable\n"
+         "the others are complete; 2 a usage error, an unreadable\n"
          "settings file or a listing that failed; 128 + N stopped by signal N (TERM, INT, HUP): "
          "the files told as fetched\n"
          "are complete, and the file under way leaves nothing behind.\n";

@@ -493,10 +493,9 @@ SDCB_NAMED_CASES(Rate, rateCases);
 
 TEST(CommandUsage, NamesEveryOptionAndTheExitStatus) {
   const std::string usage = commandUsage("SDCardBrowser");
-  for (const char* word :
-       {"--download", "--list", "--help", "--from", "--to", "--snapshots", "--recordings",
-        "--cameras", "--into", "--settings", "--connections", "--limit-rate", "--trust-key",
-        "--new", "--verify", "--manifest", "2026-12-10T14:30", "Exit status"})
+  for (const char* word : {"--download", "--list", "--help", "--from", "--to", "--snapshots",
+                           "--recordings", "--cameras", "--into", "--settings", "--connections",
+                           "--limit-rate", "--trust-key", "2026-12-10T14:30", "Exit status"})
     EXPECT_NE(usage.find(word), std::string::npos) << word;
 }
 
