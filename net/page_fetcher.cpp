@@ -1,6 +1,7 @@
 #include "net/page_fetcher.h"
 
 #include "core/server/request_url.h"
+#include "net/listing_stream.h"
 
 #include <QElapsedTimer>
 #include <QMetaObject>
@@ -60,50 +61,11 @@ struct PageFetcher::Fetch {
   qint64 received = 0;
   int lastProgress = -1;
   QElapsedTimer sinceReport;
-  // The listing parsed while the page arrives, when one was asked for.
+  // The listing parsed while the page arrives, when one was asked for. Declared after the
+  // page, so that it stops reading the page before the page goes.
   std::optional<ListingRequest> request;
-  std::optional<ListingParser> parser;
-  static constexpr qsizetype kNotYet = -1;
-  qsizetype bodyStart = kNotYet; // after the first line end
-  qsizetype scanned = 0;         // bytes looked at for a line end
-  qsizetype parsed = 0;          // bytes fed to the parser
-
-  // Feeds the parser every whole line that has come; with last, the rest too.
-  void parseOn(bool last);
+  std::unique_ptr<ListingStream> stream;
 };
-
-void PageFetcher::Fetch::parseOn(bool last) {
-  if (!parser) return;
-  const char* data = page.constData();
-  const qsizetype size = page.size();
-  const auto isLineEnd = [](char c) { return c == '\n' || c == '\r'; };
-  if (bodyStart == kNotYet) {
-    // The first line carries nothing: the body starts after its end (a CR LF split between two
-    // pieces leaves an empty line, which the parse passes over).
-    while (scanned < size && !isLineEnd(data[scanned]))
-      ++scanned;
-    if (scanned == size) return;
-    bodyStart = parsed = scanned + 1;
-    scanned = bodyStart;
-    const qint64 length = head.contentLength;
-    parser->reserve(length > bodyStart ? std::size_t(length - bodyStart) : 0);
-  }
-  qsizetype end = parsed;
-  if (last) {
-    end = size;
-  } else {
-    // Only what came since the last look is searched: a page without line ends costs one scan.
-    for (qsizetype i = size; i > scanned; --i)
-      if (isLineEnd(data[i - 1])) {
-        end = i;
-        break;
-      }
-    scanned = size;
-  }
-  if (end <= parsed) return;
-  parser->feed(std::string_view(data + parsed, std::size_t(end - parsed)));
-  parsed = end;
-}
 
 PageFetcher::PageFetcher(HttpEngine* engine, QObject* parent) : QObject(parent), m_engine(engine) {}
 
@@ -167,9 +129,6 @@ void PageFetcher::fetch(const QString& url, const std::optional<Login>& login) {
 
   auto fetch = std::make_shared<Fetch>();
   fetch->request = m_listing;
-  if (m_listing)
-    fetch->parser.emplace(m_listing->mode, m_listing->cameras, m_listing->storageRule,
-                          m_listing->label);
   m_fetch = fetch;
   m_streamed.reset();
   const int id = m_navigationId;
@@ -179,12 +138,11 @@ void PageFetcher::fetch(const QString& url, const std::optional<Login>& login) {
   HttpEngine* engine = m_engine;
   const QUrl address = target;
   // On the engine's thread from here on; the end comes back here through onEnded.
-  const auto post = [this, id, fetch](QString error, HttpEnd end, QByteArray page) {
+  const auto post = [this, id, fetch](QString error, HttpEnd end, QByteArray page,
+                                      std::optional<ListingResult> parsed = std::nullopt) {
     if (fetch->abandoned.load()) return;
     std::optional<StreamedListing> listing;
-    const int status = fetch->head.status;
-    if (error.isEmpty() && fetch->parser && status >= 200 && status < 300)
-      listing = StreamedListing{*fetch->request, fetch->parser->take()};
+    if (error.isEmpty() && parsed) listing = StreamedListing{*fetch->request, std::move(*parsed)};
     QMetaObject::invokeMethod(
         this,
         [this, id, error, end, page = std::move(page), listing = std::move(listing)]() mutable {
@@ -195,7 +153,8 @@ void PageFetcher::fetch(const QString& url, const std::optional<Login>& login) {
         },
         Qt::QueuedConnection);
   };
-  const auto tooLarge = [post, cap] {
+  const auto tooLarge = [post, cap, fetch] {
+    if (fetch->stream) fetch->stream->stop();
     post(QStringLiteral("page too large: more than %1").arg(sizeText(cap)), HttpEnd::Complete, {});
   };
   const auto progress = [this, id, fetch](bool force) {
@@ -229,6 +188,14 @@ void PageFetcher::fetch(const QString& url, const std::optional<Login>& login) {
       // One buffer of the announced size instead of repeated growth for a large listing.
       fetch->page.reserve(qsizetype(head.contentLength));
     }
+    if (fetch->request && head.status >= 200 && head.status < 300) {
+      // With its length announced, the page's buffer never moves: the parse can read it from a
+      // thread of its own while the rest arrives.
+      const ListingRequest& asked = *fetch->request;
+      fetch->stream = std::make_unique<ListingStream>(
+          asked.mode, asked.cameras, asked.storageRule, asked.label,
+          std::size_t(std::max<qint64>(0, head.contentLength)), head.contentLength >= 0);
+    }
     progress(true);
     return true;
   };
@@ -239,8 +206,8 @@ void PageFetcher::fetch(const QString& url, const std::optional<Login>& login) {
     }
     fetch->page.append(data, qsizetype(size));
     fetch->received += qint64(size);
-    const bool answered = fetch->head.status >= 200 && fetch->head.status < 300;
-    if (answered) fetch->parseOn(false);
+    if (fetch->stream)
+      fetch->stream->grow(fetch->page.constData(), std::size_t(fetch->page.size()));
     progress(false);
     return true;
   };
@@ -248,7 +215,14 @@ void PageFetcher::fetch(const QString& url, const std::optional<Login>& login) {
     const HttpHead& head = fetch->head;
     QString error;
     const bool whole = outcome.end == HttpEnd::Complete && head.status >= 200 && head.status < 300;
-    if (whole) fetch->parseOn(true);
+    std::optional<ListingResult> parsed;
+    if (fetch->stream) {
+      if (whole) {
+        parsed = fetch->stream->finish(fetch->page.constData(), std::size_t(fetch->page.size()));
+      } else {
+        fetch->stream->stop();
+      }
+    }
     QByteArray page = std::move(fetch->page);
     switch (outcome.end) {
     case HttpEnd::Complete:
@@ -290,7 +264,7 @@ void PageFetcher::fetch(const QString& url, const std::optional<Login>& login) {
       page.clear();
       break;
     }
-    post(error, outcome.end, std::move(page));
+    post(error, outcome.end, std::move(page), std::move(parsed));
   };
   engine->post([engine, fetch, request = std::move(request), callbacks = std::move(callbacks)] {
     if (fetch->abandoned.load()) return;

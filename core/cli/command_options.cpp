@@ -84,9 +84,8 @@ std::optional<TimeWord> parseTimeWord(std::string_view word) {
   const std::size_t colon = word.find(':');
   if (colon == std::string_view::npos || colon == 0 || colon > 2) return std::nullopt;
   // A one-digit hour reads as its two-digit form.
-  const std::string hourText =
-      colon == 1 ? "0" + std::string(word.substr(0, 1)) : std::string(word.substr(0, 2));
-  const auto hour = twoDigitsBelow(hourText, 24);
+  const char hourText[2] = {colon == 1 ? '0' : word[0], word[colon - 1]};
+  const auto hour = twoDigitsBelow(std::string_view(hourText, 2), 24);
   std::string_view rest = word.substr(colon + 1);
   const auto minute = twoDigitsBelow(rest.substr(0, 2), 60);
   if (!hour || !minute) return std::nullopt;
