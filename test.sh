@@ -7,6 +7,10 @@ scripts/deps.sh
 build=build-test
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DSDCB_SANITIZE=ON -DSDCB_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
+# The program as ./run.sh and users build it: optimised, where the compiler warns of other
+# things than in the sanitizer build, and warnings are errors.
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DSDCB_BENCH=OFF -DSDCB_TESTS=OFF >/dev/null
+cmake --build build-release -j"$(nproc)" --target SDCardBrowser videoserver-sim
 # The fuzz targets, a few seconds each over their seed corpora, in a clang build of their own.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DSDCB_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz -j"$(nproc)"
