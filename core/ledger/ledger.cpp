@@ -301,23 +301,29 @@ LedgerOpen Ledger::open(const fs::path& folder, std::chrono::system_clock::time_
 }
 
 bool Ledger::record(const FileRow& row) {
-  return writeRows(&row, 1);
+  bool given = false;
+  return writeRows([&](FileRow& next) {
+    if (given) return false;
+    next = row;
+    return given = true;
+  });
 }
 
 bool Ledger::recordAll(const std::vector<FileRow>& rows) {
-  return writeRows(rows.data(), rows.size());
+  std::size_t index = 0;
+  return writeRows([&](FileRow& next) {
+    if (index == rows.size()) return false;
+    next = rows[index++];
+    return true;
+  });
 }
 
-bool Ledger::writeRows(const FileRow* rows, std::size_t count) {
+bool Ledger::recordAll(const RowSource& next) {
+  return writeRows(next);
+}
+
+bool Ledger::writeRows(const RowSource& next) {
   sqlite3* db = m_db.get();
-  for (std::size_t i = 0; i < count; ++i) {
-    const FileRow& row = rows[i];
-    if (row.server.empty() || row.entry.empty() || row.localName.empty() ||
-        !isSha256Hex(row.sha256) || row.length > static_cast<std::uint64_t>(INT64_MAX)) {
-      m_lastError = "a ledger row needs a server, an entry, a local name and a SHA-256";
-      return false;
-    }
-  }
   if (!execute(db, "BEGIN IMMEDIATE")) {
     m_lastError = sqlite3_errmsg(db);
     return false;
@@ -326,9 +332,14 @@ bool Ledger::writeRows(const FileRow* rows, std::size_t count) {
   Statement insert(db, "INSERT OR REPLACE INTO files(server, entry, local_name, length, validator, "
                        "sha256, fetched_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
   Statement clear(db, "DELETE FROM failures WHERE server = ?1 AND entry = ?2");
-  bool ok = insert.ok() && clear.ok();
-  for (std::size_t i = 0; ok && i < count; ++i) {
-    const FileRow& row = rows[i];
+  std::string error = insert.ok() && clear.ok() ? "" : sqlite3_errmsg(db);
+  FileRow row;
+  while (error.empty() && next(row)) {
+    if (row.server.empty() || row.entry.empty() || row.localName.empty() ||
+        !isSha256Hex(row.sha256) || row.length > static_cast<std::uint64_t>(INT64_MAX)) {
+      error = "a ledger row needs a server, an entry, a local name and a SHA-256";
+      break;
+    }
     insert.text(1, row.server);
     insert.blob(2, row.entry);
     insert.text(3, row.localName);
@@ -338,15 +349,15 @@ bool Ledger::writeRows(const FileRow* rows, std::size_t count) {
     insert.integer(7, row.fetchedAt);
     clear.text(1, row.server);
     clear.blob(2, row.entry);
-    ok = insert.step() == SQLITE_DONE && clear.step() == SQLITE_DONE;
+    if (insert.step() != SQLITE_DONE || clear.step() != SQLITE_DONE) error = sqlite3_errmsg(db);
     insert.reset();
     clear.reset();
   }
-  if (ok && execute(db, "COMMIT")) {
+  if (error.empty() && execute(db, "COMMIT")) {
     m_lastError.clear();
     return true;
   }
-  m_lastError = sqlite3_errmsg(db);
+  m_lastError = error.empty() ? sqlite3_errmsg(db) : error;
   execute(db, "ROLLBACK");
   return false;
 }

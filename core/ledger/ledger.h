@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -105,7 +106,10 @@ public:
   // when a later try failed, since its file is still in the folder.
   std::unordered_map<std::string, EntryState> states(std::string_view server) const;
 
-  // Many rows in one transaction (an import, a benchmark); all or none.
+  // Many rows in one transaction (an import, a benchmark); all or none. The source fills the next
+  // row and returns false after the last, so that a million rows need not sit in memory at once.
+  using RowSource = std::function<bool(FileRow& row)>;
+  bool recordAll(const RowSource& next);
   bool recordAll(const std::vector<FileRow>& rows);
 
   // What the last failed call met, for the log; empty after a success.
@@ -113,7 +117,7 @@ public:
 
 private:
   Ledger(sqlite3* db, std::filesystem::path path);
-  bool writeRows(const FileRow* rows, std::size_t count);
+  bool writeRows(const RowSource& next);
 
   struct Closer {
     void operator()(sqlite3* db) const;
