@@ -5,9 +5,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,7 @@ struct Filled {
     listing.reserve(kRows);
     for (int k = 0; k < kRows; ++k)
       listing.push_back(entryOf(k));
+    std::sort(listing.begin(), listing.end());
   }
   ~Filled() {
     ledger.reset();
@@ -76,14 +80,16 @@ Filled& filled() {
   return instance;
 }
 
+// The listing in card order (sorted, as the card lists it): each lookup is a step.
 void BM_StatesAndLookups(benchmark::State& state) {
   Filled& f = filled();
   for (auto _ : state) {
     const auto states = f.ledger->states(kServer);
+    sdcb::EntryStates::InOrder lookup(states);
     std::size_t fetched = 0;
     for (const std::string& entry : f.listing) {
-      const auto it = states.find(entry);
-      fetched += it != states.end() && it->second.kind == sdcb::EntryState::Kind::Fetched;
+      const auto found = lookup.find(entry);
+      fetched += found && found->kind == sdcb::EntryState::Kind::Fetched;
     }
     if (fetched != f.listing.size()) state.SkipWithError("an entry was not found");
     benchmark::DoNotOptimize(fetched);
@@ -93,7 +99,24 @@ void BM_StatesAndLookups(benchmark::State& state) {
 }
 BENCHMARK(BM_StatesAndLookups)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// The two halves apart: loading the rows, and looking the listing up in what was loaded.
+// The same listing in a shuffled order: every lookup hashes.
+void BM_StatesAndShuffledLookups(benchmark::State& state) {
+  Filled& f = filled();
+  std::vector<std::uint32_t> order(f.listing.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::shuffle(order.begin(), order.end(), std::mt19937(20261213));
+  for (auto _ : state) {
+    const auto states = f.ledger->states(kServer);
+    std::size_t fetched = 0;
+    for (const std::uint32_t i : order)
+      fetched += states.find(f.listing[i]).has_value();
+    if (fetched != f.listing.size()) state.SkipWithError("an entry was not found");
+    benchmark::DoNotOptimize(fetched);
+  }
+}
+BENCHMARK(BM_StatesAndShuffledLookups)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The halves apart: loading the rows, and looking the listing up in what was loaded.
 void BM_StatesOnly(benchmark::State& state) {
   Filled& f = filled();
   for (auto _ : state)
@@ -105,9 +128,10 @@ void BM_LookupsOnly(benchmark::State& state) {
   Filled& f = filled();
   const auto states = f.ledger->states(kServer);
   for (auto _ : state) {
+    sdcb::EntryStates::InOrder lookup(states);
     std::size_t found = 0;
     for (const std::string& entry : f.listing)
-      found += states.count(entry);
+      found += lookup.find(entry).has_value();
     benchmark::DoNotOptimize(found);
   }
 }

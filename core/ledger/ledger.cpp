@@ -79,10 +79,12 @@ public:
     sqlite3_clear_bindings(m_stmt);
   }
 
-  std::string columnText(int index) const {
+  std::string columnText(int index) const { return std::string(columnView(index)); }
+  // Valid until the next step.
+  std::string_view columnView(int index) const {
     const auto* bytes = static_cast<const char*>(sqlite3_column_blob(m_stmt, index));
     const int size = sqlite3_column_bytes(m_stmt, index);
-    return bytes ? std::string(bytes, static_cast<std::size_t>(size)) : std::string();
+    return bytes ? std::string_view(bytes, static_cast<std::size_t>(size)) : std::string_view();
   }
   std::int64_t columnInteger(int index) const { return sqlite3_column_int64(m_stmt, index); }
 
@@ -426,35 +428,24 @@ std::vector<FileRow> Ledger::all() const {
   return rows;
 }
 
-std::unordered_map<std::string, EntryState> Ledger::states(std::string_view server) const {
+EntryStates Ledger::states(std::string_view server) const {
   sqlite3* db = m_db.get();
-  std::unordered_map<std::string, EntryState> result;
+  EntryStates result;
   // One read transaction, so that the rows and failures agree with each other.
   execute(db, "BEGIN");
-  {
-    Statement count(db, "SELECT count(*) FROM files WHERE server = ?1");
-    count.text(1, server);
-    if (count.ok() && count.step() == SQLITE_ROW)
-      result.reserve(static_cast<std::size_t>(count.columnInteger(0)));
-  }
-  Statement rows(db, "SELECT entry, local_name, length, validator FROM files WHERE server = ?1");
+  // Rows are unique by entry: appended as they come, indexed once at the end.
+  Statement rows(db, "SELECT entry, local_name, length FROM files WHERE server = ?1");
   rows.text(1, server);
-  while (rows.ok() && rows.step() == SQLITE_ROW) {
-    EntryState& state = result[rows.columnText(0)];
-    state.kind = EntryState::Kind::Fetched;
-    state.localName = rows.columnText(1);
-    state.length = static_cast<std::uint64_t>(rows.columnInteger(2));
-    state.validator = rows.columnText(3);
-  }
+  while (rows.ok() && rows.step() == SQLITE_ROW)
+    result.addNew(rows.columnView(0), EntryState::Kind::Fetched, rows.columnView(1),
+                  static_cast<std::uint64_t>(rows.columnInteger(2)), {}, 0);
+  result.index();
+  // A fetched entry stays Fetched when a later try failed: its file is still in the folder.
   Statement failures(db, "SELECT entry, reason, count FROM failures WHERE server = ?1");
   failures.text(1, server);
-  while (failures.ok() && failures.step() == SQLITE_ROW) {
-    const auto [it, added] = result.try_emplace(failures.columnText(0));
-    if (!added) continue;
-    it->second.kind = EntryState::Kind::Failed;
-    it->second.reason = failures.columnText(1);
-    it->second.failures = static_cast<int>(failures.columnInteger(2));
-  }
+  while (failures.ok() && failures.step() == SQLITE_ROW)
+    result.add(failures.columnView(0), EntryState::Kind::Failed, {}, 0, failures.columnView(1),
+               static_cast<int>(failures.columnInteger(2)));
   execute(db, "COMMIT");
   return result;
 }

@@ -2,6 +2,8 @@
 // The download ledger: an SQLite file in the download folder that remembers which card entry of
 // which server was fetched into which local file, with its length and SHA-256, and the last
 // failure of an entry that failed. "Already there" is decided by this identity, never by a name.
+#include "core/ledger/entry_states.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -10,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -42,18 +43,6 @@ struct FailureRow {
   int count = 0;
 
   bool operator==(const FailureRow&) const = default;
-};
-
-// What the ledger knows of one entry of one server, for deciding and showing many at once. Kept
-// small because a listing may hold a million entries: the full row is one find() away.
-struct EntryState {
-  enum class Kind { Fetched, Failed };
-  Kind kind = Kind::Fetched;
-  std::string localName;    // Fetched: the file that holds it
-  std::uint64_t length = 0; // Fetched: its recorded length
-  std::string validator;    // Fetched: the server's validator when it was fetched
-  std::string reason;       // Failed: why it failed last; Fetched: empty
-  int failures = 0;         // Failed: how many times in a row
 };
 
 class Ledger;
@@ -104,7 +93,7 @@ public:
 
   // Every row and failure of the server, keyed by entry; a fetched entry counts as Fetched even
   // when a later try failed, since its file is still in the folder.
-  std::unordered_map<std::string, EntryState> states(std::string_view server) const;
+  EntryStates states(std::string_view server) const;
 
   // Many rows in one transaction (an import, a benchmark); all or none. The source fills the next
   // row and returns false after the last, so that a million rows need not sit in memory at once.

@@ -204,18 +204,74 @@ TEST_F(LedgerFailures, StatesHoldTheServersFetchedAndFailedEntries) {
 
   const auto states = ledger->states(kServer);
   ASSERT_EQ(states.size(), 3u);
-  const EntryState& a = states.at("/mnt/sd/fetched.avi");
+  const EntryState a = states.find("/mnt/sd/fetched.avi").value();
   EXPECT_EQ(a.kind, EntryState::Kind::Fetched);
   EXPECT_EQ(a.localName, "fetched.avi");
   EXPECT_EQ(a.length, 777u);
-  EXPECT_EQ(a.validator, fetched.validator);
-  EXPECT_EQ(states.at("/mnt/sd/refetch_failed.avi").kind, EntryState::Kind::Fetched)
+  EXPECT_EQ(states.find("/mnt/sd/refetch_failed.avi")->kind, EntryState::Kind::Fetched)
       << "its file is still in the folder";
-  const EntryState& failed = states.at("/mnt/sd/failed.avi");
+  const EntryState failed = states.find("/mnt/sd/failed.avi").value();
   EXPECT_EQ(failed.kind, EntryState::Kind::Failed);
   EXPECT_EQ(failed.reason, "HTTP 503");
   EXPECT_EQ(failed.failures, 2);
+  EXPECT_FALSE(states.find("/mnt/sd/elsewhere.avi")) << "another server's";
+  EXPECT_FALSE(states.find("/mnt/sd/other_failed.avi")) << "another server's";
   EXPECT_TRUE(ledger->states("http://nobody:80").empty());
+  EXPECT_FALSE(ledger->states("http://nobody:80").find("/mnt/sd/fetched.avi"));
+}
+
+TEST(EntryStates, FindEveryEntryAddedThroughGrowthAndKeepTheFirstOfTwins) {
+  // No reserve: the table grows many times, and short similar names make long probe runs.
+  EntryStates states;
+  const int count = 5000;
+  for (int i = 0; i < count; ++i) {
+    const std::string entry = "/e" + std::to_string(i);
+    if (i % 2 == 0)
+      ASSERT_TRUE(states.add(entry, EntryState::Kind::Fetched, "f" + std::to_string(i),
+                             static_cast<std::uint64_t>(i), {}, 0));
+    else
+      ASSERT_TRUE(states.add(entry, EntryState::Kind::Failed, {}, 0, "r" + std::to_string(i), i));
+  }
+  EXPECT_FALSE(states.add("/e2", EntryState::Kind::Failed, {}, 0, "later", 1));
+  ASSERT_EQ(states.size(), static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const auto found = states.find("/e" + std::to_string(i));
+    ASSERT_TRUE(found) << i;
+    if (i % 2 == 0) {
+      EXPECT_EQ(found->kind, EntryState::Kind::Fetched);
+      EXPECT_EQ(found->localName, "f" + std::to_string(i));
+      EXPECT_EQ(found->length, static_cast<std::uint64_t>(i));
+    } else {
+      EXPECT_EQ(found->kind, EntryState::Kind::Failed);
+      EXPECT_EQ(found->reason, "r" + std::to_string(i));
+      EXPECT_EQ(found->failures, i);
+    }
+  }
+  for (const char* missing : {"", "/e", "/e5000", "/e-1", "e1", "/e01"})
+    EXPECT_FALSE(states.find(missing)) << missing;
+  EXPECT_FALSE(EntryStates().find("/e1"));
+}
+
+TEST(EntryStates, ALookupInListingOrderAgreesWithFindWhateverTheOrder) {
+  EntryStates states;
+  for (const char* entry : {"/a", "/b", "/c", "/d"})
+    states.add(entry, EntryState::Kind::Fetched, std::string(entry) + ".avi", 1, {}, 0);
+  // Sorted, with new entries between; backwards; repeated; and a twin of the next one's prefix.
+  const std::vector<std::vector<std::string>> listings = {{"/a", "/a2", "/b", "/c", "/new", "/d"},
+                                                          {"/d", "/c", "/b", "/a"},
+                                                          {"/b", "/b", "/a", "/a"},
+                                                          {"/", "/c", "/d", "/d/", "/e"}};
+  for (const auto& listing : listings) {
+    EntryStates::InOrder lookup(states);
+    for (const auto& entry : listing) {
+      const auto inOrder = lookup.find(entry);
+      const auto direct = states.find(entry);
+      ASSERT_EQ(inOrder.has_value(), direct.has_value()) << entry;
+      if (direct) {
+        EXPECT_EQ(inOrder->localName, direct->localName) << entry;
+      }
+    }
+  }
 }
 
 // Runs body in a child process that ends without closing anything, as a kill would leave it.
