@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace sdcb {
@@ -156,7 +157,8 @@ std::string stampOf(std::chrono::system_clock::time_point now) {
 }
 
 // Renames the unusable file, and its -wal and -shm with it: a stale WAL left beside a fresh
-// ledger would be replayed into it. Returns the new name of the main file, or empty on failure.
+// ledger would be replayed into it. Returns the new name of the main file; empty when it was gone
+// already, or on failure with error set.
 fs::path moveAside(const fs::path& file, std::chrono::system_clock::time_point now,
                    std::string& error) {
   const std::string base = file.filename().string() + ".corrupt-" + stampOf(now);
@@ -165,6 +167,7 @@ fs::path moveAside(const fs::path& file, std::chrono::system_clock::time_point n
   for (int n = 2; fs::exists(fs::symlink_status(target, ec)) && n < 1000; ++n)
     target = file.parent_path() / (base + "-" + std::to_string(n));
   fs::rename(file, target, ec);
+  if (ec == std::errc::no_such_file_or_directory) return {}; // another copy moved it first
   if (ec) {
     error = "cannot move the unusable ledger " + utf8(file) + " aside: " + ec.message();
     return {};
@@ -207,6 +210,9 @@ Attempt tryOpen(const fs::path& file) {
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
 
+  // The checks read one snapshot: another copy of the program creating the tables meanwhile
+  // must not make a new ledger look like someone else's file.
+  if (!execute(db, "BEGIN")) return fail(sqlite3_errmsg(db), sqlite3_extended_errcode(db));
   {
     Statement check(db, "PRAGMA quick_check");
     status = check.ok() ? check.step() : check.status();
@@ -231,12 +237,20 @@ Attempt tryOpen(const fs::path& file) {
     if (!foreign) return fail(sqlite3_errmsg(db), status);
     if (*foreign != 0) return fail("not a download ledger", SQLITE_ERROR);
   }
+  if (!execute(db, "COMMIT")) return fail(sqlite3_errmsg(db), sqlite3_extended_errcode(db));
 
-  {
+  // Switching a new file to WAL needs it to ourselves, and SQLite answers "busy" at once instead
+  // of waiting, so another copy opening the same new ledger is waited for here.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (;;) {
     Statement mode(db, "PRAGMA journal_mode=WAL");
     status = mode.ok() ? mode.step() : mode.status();
-    if (status != SQLITE_ROW) return fail(sqlite3_errmsg(db), status);
-    if (mode.columnText(0) != "wal") return fail("cannot use a write-ahead log", SQLITE_CANTOPEN);
+    if (status == SQLITE_ROW && mode.columnText(0) == "wal") break;
+    if (status == SQLITE_ROW) return fail("cannot use a write-ahead log", SQLITE_CANTOPEN);
+    if ((status & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() > deadline)
+      return fail(sqlite3_errmsg(db), status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   // FULL: each record() is one file fetched, so one more fsync per file costs nothing next to
   // the file, and a power cut right after a file's rename does not forget its row (a forgotten
@@ -289,9 +303,12 @@ LedgerOpen Ledger::open(const fs::path& folder, std::chrono::system_clock::time_
       return result;
     }
     result.movedAside = moveAside(file, now, result.error);
-    if (result.movedAside.empty()) return result;
-    result.notice = "The download ledger could not be used (" + attempt.why + "); it was kept as " +
-                    utf8(result.movedAside.filename()) + " and a new one was started.";
+    if (!result.error.empty()) return result;
+    // When another copy of the program moved it first, that copy tells the user.
+    if (!result.movedAside.empty())
+      result.notice = "The download ledger could not be used (" + attempt.why +
+                      "); it was kept as " + utf8(result.movedAside.filename()) +
+                      " and a new one was started.";
     attempt = tryOpen(file);
     if (!attempt.db) {
       result.error = "cannot create the download ledger " + utf8(file) + ": " + attempt.why;

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -330,6 +331,46 @@ TEST_F(LedgerCrash, AWriteKilledBeforeItsCommitLeavesNoTrace) {
   EXPECT_FALSE(ledger->findByLocalName("half.avi"));
   EXPECT_TRUE(ledger->findByLocalName("kept.avi"));
   EXPECT_TRUE(ledger->record(rowFor("/mnt/sd/next.avi", "next.avi")));
+}
+
+TEST_F(LedgerCrash, CopiesOpeningAndWritingAtOnceShareOneLedger) {
+  // Several runs starting into a new folder at the same moment: none may take another's fresh
+  // ledger for a bad one, and every row written must be there.
+  constexpr int kRuns = 4, kRows = 20;
+  for (int round = 0; round < 3; ++round) {
+    const fs::path folder = m_folder / std::to_string(round);
+    fs::create_directory(folder);
+    std::vector<pid_t> children;
+    for (int run = 0; run < kRuns; ++run) {
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        LedgerOpen opened = Ledger::open(folder);
+        if (!opened.ledger) {
+          std::fprintf(stderr, "%s\n", opened.error.c_str());
+          ::_exit(2);
+        }
+        if (!opened.notice.empty()) ::_exit(3);
+        for (int i = 0; i < kRows; ++i) {
+          const std::string name = std::to_string(run) + "_" + std::to_string(i) + ".avi";
+          if (!opened.ledger->record(rowFor("/mnt/sd/" + name, name))) ::_exit(4);
+        }
+        ::_exit(0);
+      }
+      children.push_back(child);
+    }
+    for (const pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+          << "round " << round << " exit " << WEXITSTATUS(status);
+    }
+    LedgerOpen opened = Ledger::open(folder);
+    ASSERT_TRUE(opened.ledger) << opened.error;
+    EXPECT_EQ(opened.ledger->all().size(), static_cast<std::size_t>(kRuns * kRows));
+    for (const auto& item : fs::directory_iterator(folder))
+      EXPECT_EQ(item.path().filename().string().find(".corrupt-"), std::string::npos);
+  }
 }
 
 // What an opening finds in the folder, and what it must make of it.
