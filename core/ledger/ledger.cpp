@@ -114,6 +114,13 @@ bool isSha256Hex(std::string_view text) {
   return true;
 }
 
+// A name of a file in the folder itself: a row never points into another folder, also once the
+// folder is read on Windows, where a backslash separates too.
+bool isPlainFileName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
 bool execute(sqlite3* db, const char* sql) {
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
@@ -177,7 +184,13 @@ fs::path moveAside(const fs::path& file, std::chrono::system_clock::time_point n
     companion += suffix;
     fs::path companionTarget = target;
     companionTarget += suffix;
-    if (fs::exists(fs::symlink_status(companion, ec))) fs::rename(companion, companionTarget, ec);
+    if (!fs::exists(fs::symlink_status(companion, ec))) continue;
+    fs::rename(companion, companionTarget, ec);
+    if (ec) {
+      error = "cannot move the unusable ledger's " + utf8(companion.filename()) +
+              " aside: " + ec.message();
+      return {};
+    }
   }
   return target;
 }
@@ -354,9 +367,9 @@ bool Ledger::writeRows(const RowSource& next) {
   std::string error = insert.ok() && clear.ok() ? "" : sqlite3_errmsg(db);
   FileRow row;
   while (error.empty() && next(row)) {
-    if (row.server.empty() || row.entry.empty() || row.localName.empty() ||
+    if (row.server.empty() || row.entry.empty() || !isPlainFileName(row.localName) ||
         !isSha256Hex(row.sha256) || row.length > static_cast<std::uint64_t>(INT64_MAX)) {
-      error = "a ledger row needs a server, an entry, a local name and a SHA-256";
+      error = "a ledger row needs a server, an entry, a file name in the folder and a SHA-256";
       break;
     }
     insert.text(1, row.server);

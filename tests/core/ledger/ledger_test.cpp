@@ -154,6 +154,10 @@ TEST_F(LedgerRows, MalformedRowsAreRefusedAndLeaveNothing) {
       {"no server", [](FileRow& r) { r.server.clear(); }},
       {"no entry", [](FileRow& r) { r.entry.clear(); }},
       {"no local name", [](FileRow& r) { r.localName.clear(); }},
+      {"a path for a name", [](FileRow& r) { r.localName = "sub/a.avi"; }},
+      {"a Windows path for a name", [](FileRow& r) { r.localName = "..\\a.avi"; }},
+      {"the parent folder", [](FileRow& r) { r.localName = ".."; }},
+      {"a NUL in the name", [](FileRow& r) { r.localName = "a\0.avi"s; }},
       {"short sha", [](FileRow& r) { r.sha256.pop_back(); }},
       {"upper-case sha", [](FileRow& r) { r.sha256 = std::string(64, 'A'); }},
       {"non-hex sha", [](FileRow& r) { r.sha256[10] = 'g'; }},
@@ -415,6 +419,19 @@ const OpenCase kOpenCases[] = {
        writeFile(f / kFile, bytes);
      },
      OpenCase::MovedAside},
+    {"UnreadableBesideItsLog",
+     [](const fs::path& f) {
+       // A log with a committed row: replayed into the fresh ledger it would bring the old
+       // pages back.
+       inKilledChild([&] {
+         LedgerOpen opened = Ledger::open(f);
+         if (!opened.ledger || !opened.ledger->record(rowFor("/mnt/sd/old.avi", "old.avi")))
+           ::_exit(3);
+         ::_exit(0);
+       });
+       fs::permissions(f / kFile, fs::perms::none);
+     },
+     OpenCase::MovedAside},
     {"Truncated",
      [](const fs::path& f) {
        writeLedgerWithRows(f, 500);
@@ -454,6 +471,7 @@ TEST_P(LedgerOpening, KeepsMovesAsideOrRefusesTheFile) {
   c.prepare(m_folder);
   if (HasFatalFailure()) return;
   const std::string before = readFile(ledgerFile());
+  const std::string walBefore = readFile(fs::path(ledgerFile()) += "-wal");
   if (c.readOnlyFolder) fs::permissions(m_folder, fs::perms::owner_read | fs::perms::owner_exec);
   const std::set<std::string> namesBefore = names();
   PermissionBitsApply asEveryUser;
@@ -477,6 +495,9 @@ TEST_P(LedgerOpening, KeepsMovesAsideOrRefusesTheFile) {
     EXPECT_EQ(opened.movedAside, m_folder / kept);
     fs::permissions(opened.movedAside, fs::perms::owner_read, fs::perm_options::add);
     EXPECT_EQ(readFile(opened.movedAside), before) << "kept byte for byte";
+    if (walBefore != kMissingFile) {
+      EXPECT_EQ(readFile(fs::path(opened.movedAside) += "-wal"), walBefore) << "its log with it";
+    }
     EXPECT_NE(opened.notice.find(kept), std::string::npos) << opened.notice;
     EXPECT_EQ(opened.notice.find('\n'), std::string::npos) << opened.notice;
     EXPECT_TRUE(opened.ledger->all().empty()) << "a fresh ledger";
