@@ -56,6 +56,8 @@ struct LedgerOpen {
   std::filesystem::path movedAside; // where the unusable file went; empty when none was moved
 };
 
+// One connection to the folder's ledger, for one thread at a time; other runs into the same
+// folder may hold their own.
 class Ledger {
 public:
   // Schema version kept in PRAGMA user_version; a file of a newer version is moved aside.
@@ -91,8 +93,8 @@ public:
   std::optional<FailureRow> failure(std::string_view server, std::string_view entry) const;
   std::vector<FileRow> all() const;
 
-  // Every row and failure of the server, keyed by entry; a fetched entry counts as Fetched even
-  // when a later try failed, since its file is still in the folder.
+  // Every row and failure of the server, by entry, read in one snapshot; a fetched entry counts
+  // as Fetched even when a later try failed, since its file is still in the folder.
   EntryStates states(std::string_view server) const;
 
   // Many rows in one transaction (an import, a benchmark); all or none. The source fills the next
@@ -113,7 +115,7 @@ private:
   };
   std::unique_ptr<sqlite3, Closer> m_db;
   std::filesystem::path m_path;
-  mutable std::string m_lastError;
+  std::string m_lastError;
 };
 
 } // namespace sdcb

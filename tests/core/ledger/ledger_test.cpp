@@ -514,7 +514,9 @@ TEST_P(LedgerOpening, KeepsMovesAsideOrRefusesTheFile) {
 
 SDCB_NAMED_CASES(LedgerOpening, kOpenCases);
 
-TEST_F(TempFolder, ASecondBadLedgerInTheSameSecondIsKeptUnderItsOwnName) {
+using LedgerFolder = TempFolder;
+
+TEST_F(LedgerFolder, ASecondBadLedgerInTheSameSecondIsKeptUnderItsOwnName) {
   const auto now = sys_days{2026y / December / 13} + 7h;
   std::vector<fs::path> kept;
   for (const char* bytes : {"first", "second"}) {
@@ -532,7 +534,7 @@ TEST_F(TempFolder, ASecondBadLedgerInTheSameSecondIsKeptUnderItsOwnName) {
   EXPECT_EQ(kept[1].filename(), std::string(kLedgerFileName) + ".corrupt-20261213-070000-2");
 }
 
-TEST_F(TempFolder, AFolderThatIsNotThereIsAnError) {
+TEST_F(LedgerFolder, AFolderThatIsNotThereIsAnError) {
   LedgerOpen opened = Ledger::open(m_folder / "missing");
   EXPECT_FALSE(opened.ledger);
   EXPECT_NE(opened.error, "");
