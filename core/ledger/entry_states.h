@@ -1,6 +1,6 @@
 #pragma once
 // What the ledger knows of every entry of one server, for deciding and showing a whole listing
-// at once. A million entries are loaded and looked up in a fraction of a second: the names sit
+// at once. Once loaded, a million entries are looked up in tens of milliseconds: the names sit
 // in one buffer and the index is a flat table, instead of a node and three strings per entry.
 #include <cstdint>
 #include <optional>
