@@ -12,6 +12,8 @@ pkgs+=(xclip)
 pkgs+=(openssl)
 # The simulator serves HTTPS (--tls-cert) through httplib's SSLServer, built on OpenSSL.
 pkgs+=(libssl-dev)
+# The download ledger: SQLite's C API.
+pkgs+=(libsqlite3-dev)
 # The fuzz targets: clang with libFuzzer and the sanitizer runtimes.
 pkgs+=(clang libfuzzer-14-dev libclang-rt-14-dev)
 missing=()
