@@ -24,46 +24,12 @@ constexpr long kBufferSize = 256 * 1024;
 // How often stalls and deadlines are looked at while anything runs.
 constexpr int kCheckMs = 25;
 
-std::string_view trimmed(std::string_view text) {
-  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && space(text.front()))
-    text.remove_prefix(1);
-  while (!text.empty() && space(text.back()))
-    text.remove_suffix(1);
-  return text;
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  });
-  return out;
-}
-
-// A length of decimal digits only; -1 for anything else.
-std::int64_t lengthValue(std::string_view text) {
-  if (text.empty() || text.size() > 18) return -1;
-  std::int64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return -1;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
 void globalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 } // namespace
-
-std::string_view HttpHead::field(std::string_view lowerName) const {
-  for (const auto& [name, value] : fields)
-    if (name == lowerName) return value;
-  return {};
-}
 
 struct HttpEngine::Loop {
   struct Transfer {
@@ -72,8 +38,7 @@ struct HttpEngine::Loop {
     curl_slist* headers = nullptr;
     HttpRequest request;
     HttpCallbacks callbacks;
-    HttpHead head;
-    bool headDone = false;
+    HttpHeadReader reader;
     bool silenced = false; // cancelled or told to stop by a callback: no callback any more
     Clock::time_point started;
     Clock::time_point lastData;
@@ -305,42 +270,11 @@ struct HttpEngine::Loop {
     const std::size_t bytes = size * count;
     if (transfer.silenced) return 0;
     transfer.lastData = Clock::now();
-    const std::string_view line = trimmed(std::string_view(data, bytes));
-    HttpHead& head = transfer.head;
-    if (line.rfind("HTTP/", 0) == 0) {
-      // A new status line: an answer of its own (after a 1xx, say).
-      head = HttpHead();
-      transfer.headDone = false;
-      const std::size_t space = line.find(' ');
-      if (space != std::string_view::npos) {
-        std::string_view rest = line.substr(space + 1);
-        const std::size_t end = rest.find(' ');
-        const std::string_view code = rest.substr(0, end);
-        head.status = static_cast<int>(std::max<std::int64_t>(0, lengthValue(code)));
-        if (end != std::string_view::npos) head.reason = std::string(trimmed(rest.substr(end)));
-      }
-      return bytes;
+    if (!transfer.reader.take(std::string_view(data, bytes))) return bytes;
+    if (transfer.callbacks.onHead && !transfer.callbacks.onHead(transfer.reader.head())) {
+      transfer.silenced = true;
+      return 0;
     }
-    if (line.empty()) {
-      if (head.status >= 200 && !transfer.headDone) {
-        transfer.headDone = true;
-        const std::string_view encoding = head.field("transfer-encoding");
-        if (lower(encoding).find("chunked") != std::string::npos) {
-          head.contentLength = -1;
-        } else {
-          head.contentLength = lengthValue(head.field("content-length"));
-        }
-        if (transfer.callbacks.onHead && !transfer.callbacks.onHead(head)) {
-          transfer.silenced = true;
-          return 0;
-        }
-      }
-      return bytes;
-    }
-    const std::size_t colon = line.find(':');
-    if (colon != std::string_view::npos)
-      head.fields.emplace_back(lower(trimmed(line.substr(0, colon))),
-                               std::string(trimmed(line.substr(colon + 1))));
     return bytes;
   }
 
@@ -375,7 +309,7 @@ struct HttpEngine::Loop {
 
   HttpOutcome outcomeOf(Transfer& transfer, CURLcode code) {
     HttpOutcome outcome;
-    outcome.answered = transfer.headDone;
+    outcome.answered = transfer.reader.complete();
     if (transfer.request.wantCertificates) outcome.certificates = certificatesOf(transfer.easy);
     const std::string detail = transfer.error[0] ? transfer.error : curl_easy_strerror(code);
     switch (code) {
@@ -389,8 +323,9 @@ struct HttpEngine::Loop {
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM:
       outcome.end = HttpEnd::Cut;
-      outcome.text = transfer.headDone ? "the connection was cut"
-                                       : "the server closed the connection without an answer";
+      outcome.text = transfer.reader.complete()
+                         ? "the connection was cut"
+                         : "the server closed the connection without an answer";
       break;
     case CURLE_COULDNT_CONNECT:
     case CURLE_COULDNT_RESOLVE_HOST: {
@@ -491,7 +426,7 @@ struct HttpEngine::Loop {
       outcome.end = kind;
       const auto found = transfers.find(id);
       if (found == transfers.end()) continue;
-      outcome.answered = found->second->headDone;
+      outcome.answered = found->second->reader.complete();
       outcome.text = "time-out";
       end(id, outcome);
     }

@@ -5,6 +5,8 @@
 //
 // Callbacks run on the engine's thread. From there a caller may start, cancel and time things at
 // once; from any other thread it posts a task (post, or run to wait for it).
+#include "core/server/http_head.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -42,18 +44,6 @@ struct HttpRequest {
   // Only the TLS handshake, no request at all: for looking at a certificate before any login
   // is sent.
   bool connectOnly = false;
-};
-
-// The head of the final answer (after any 1xx).
-struct HttpHead {
-  int status = 0;
-  std::string reason;
-  // The announced body length; -1: none announced, or the body is chunked.
-  std::int64_t contentLength = -1;
-  // Field names in lower case, values trimmed, in the order received.
-  std::vector<std::pair<std::string, std::string>> fields;
-  // The value of the first field of that name (lower case), or "".
-  std::string_view field(std::string_view lowerName) const;
 };
 
 enum class HttpEnd {
