@@ -63,6 +63,7 @@ TlsCertificate makeSelfSignedCertificate(const QString& dir, const QString& comm
                             made.certFile,
                             "-days",
                             "30",
+                            "-utf8",
                             "-subj",
                             "/CN=" + commonName,
                             "-addext",

@@ -423,3 +423,22 @@ TEST_F(ListingWindow, ACameraChangedWhileThePageArrivesCountsForTheList) {
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(listed(*form->HTMLCheckList1), expected);
 }
+
+// The certificate's subject is the server's own text: a character that turns the text around
+// is shown escaped in the question, never as itself, whichever TLS library describes it (one
+// escapes it already, another hands it over as it stands).
+TEST_F(ListingWindow, ACertificateSubjectIsShownAsPlainEscapedText) {
+  QTemporaryDir certs;
+  const TlsCertificate hostile =
+      makeSelfSignedCertificate(certs.filePath("h"), QString::fromUtf8("box\u202Elive"));
+  ASSERT_TRUE(hostile.ok()) << hostile.error.toStdString();
+  SimProcess sim(hostile.simArgs(), 20);
+  ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
+  f.confirmAnswer = false;
+  open("https://" + sim.baseAddress(), sim.user(), sim.password());
+  checkSd();
+  ASSERT_EQ(f.questions.size(), 1);
+  EXPECT_FALSE(f.questions[0].contains(QChar(0x202E))) << f.questions[0].toStdString();
+  EXPECT_TRUE(f.questions[0].contains("box")) << f.questions[0].toStdString();
+  EXPECT_EQ(sim.requestCount(kStorageRequest), 0);
+}
