@@ -262,8 +262,8 @@ int download(HttpEngine& network, const QString& executable, const QString& sett
     return kExitSomeFailed;
   }
 
-  CardCopy card =
-      cardCopy({utf8(server), user, password, folder.name(), mode, executable, settings}, chosen);
+  CardCopy card = cardCopy(
+      {utf8(server), user, password, folder.name(), mode, executable, settings}, chosen, &entries);
   card.settings.reportProgress = false;
   card.settings.connections = run.connections;
   card.settings.maxBytesPerSecond = run.maxRateBytes;

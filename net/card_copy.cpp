@@ -7,9 +7,11 @@
 
 namespace sdcb {
 
-CardCopy cardCopy(const CardDownload& download, const std::vector<std::string_view>& entries) {
+CardCopy cardCopy(const CardDownload& download, const std::vector<std::string_view>& entries,
+                  const TextList* listed) {
   CardCopy copy;
   copy.settings.skipExisting = true;
+  copy.settings.ledgerServer = QString::fromStdString(serverOrigin(download.address));
   copy.settings.userId = download.user;
   copy.settings.password = download.password;
   copy.settings.requiredExtension =
@@ -19,7 +21,10 @@ CardCopy cardCopy(const CardDownload& download, const std::vector<std::string_vi
   for (const std::string_view entry : entries)
     copy.items.append(
         {QString::fromStdString(fileAddress(download.address, percentEncodePath(entry))),
-         download.folder, QString()});
+         download.folder, QString(), std::string(entry)});
+  if (listed)
+    for (const std::string& name : sharedNames(*listed))
+      copy.settings.sharedNames << QString::fromStdString(name);
   return copy;
 }
 

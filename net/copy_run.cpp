@@ -30,6 +30,11 @@ CopyRun::CopyRun(int copyId, QList<CopyItem> items, CopySettings settings, HttpE
       if (m_state == State::Running) emit retrying(delayMs);
     });
   };
+  events.notice = [this](const QString& text) {
+    deliver([this, text] {
+      if (!m_result.notices.contains(text)) m_result.notices << text;
+    });
+  };
   events.finished = [this] {
     deliver([this] {
       if (m_state == State::Running) finish();

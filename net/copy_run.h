@@ -34,8 +34,10 @@ struct CopyResult {
   bool cancelled = false;
   QList<CopyFailure> failures;
   QStringList writtenFiles;
-  // Items not fetched because the file was in the folder already, with the announced length.
+  // Items not fetched because the file was in the folder already.
   QList<int> alreadyThere;
+  // Lines for the user beside the items' ends, each once (the folder's ledger was started anew).
+  QStringList notices;
 };
 
 class CopyRun : public QObject {

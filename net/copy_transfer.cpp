@@ -1,13 +1,16 @@
 #include "net/copy_transfer.h"
 
+#include "core/ledger/ledger.h"
 #include "core/transfer/content_range.h"
 #include "core/transfer/name_encoding.h"
+#include "net/path_names.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
 #include <algorithm>
+#include <chrono>
 
 namespace sdcb {
 
@@ -59,6 +62,19 @@ bool isRegularFile(const QFileInfo& file) {
   return file.isFile() && !file.isSymLink();
 }
 
+FileFacts factsOfFile(const QString& path) {
+  const QFileInfo file(path);
+  if (isRegularFile(file)) return {FileKind::Regular, file.size()};
+  if (file.exists() || file.isSymLink()) return {FileKind::Other, 0};
+  return {};
+}
+
+std::int64_t unixNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 QString stallText(int ms) {
   return QStringLiteral("timed out: no data for %1 seconds").arg(ms / 1000.0);
 }
@@ -88,6 +104,16 @@ struct CopyTransfer::Item {
   std::unique_ptr<char[]> buffer; // kBlockSize bytes, left uninitialised: only what came is read
   std::size_t buffered = 0;
   QElapsedTimer clock; // since the item's request went out
+  // What is in the folder already, when the copy decides that (skipExisting).
+  AlreadyThereDecision decision;
+  // The length the server announced when asked before the decision; nothing: not asked, or not
+  // told (then the file's own answer may still tell).
+  std::optional<qint64> announcedLength;
+  bool lengthUntold = false;
+  // The SHA-256 of what the temp file holds (with a ledger): hashed on the hasher's thread.
+  FileHasher::Id hashJob = 0;
+  bool hashDone = false;
+  std::optional<std::string> sha256;
   // How it ended, told in list order.
   bool ended = false;
   bool complete = false;
@@ -103,6 +129,18 @@ CopyTransfer::CopyTransfer(HttpEngine* engine, QList<CopyItem> items, CopySettin
     const QFileInfo file(path);
     m_protected.append({resolvedFolder(file.absolutePath()), file.fileName()});
   }
+  if (!m_settings.skipExisting) return;
+  // Names two entries of this copy or of the listing share, in any letter case.
+  QSet<QString> seen;
+  for (const CopyItem& item : m_items) {
+    const QString name = QString::fromStdString(nameInAddress(item.url.toStdString())).toLower();
+    if (!seen.contains(name))
+      seen.insert(name);
+    else
+      m_sharedNames.insert(name);
+  }
+  for (const QString& name : m_settings.sharedNames)
+    m_sharedNames.insert(name.toLower());
 }
 
 CopyTransfer::~CopyTransfer() {
@@ -112,6 +150,19 @@ CopyTransfer::~CopyTransfer() {
 void CopyTransfer::start() {
   if (m_state != State::Waiting) return;
   m_state = State::Running;
+  if (m_settings.skipExisting && !m_settings.ledgerServer.isEmpty() && !m_items.isEmpty()) {
+    // One folder, one ledger: a card copy writes all its files into one folder.
+    // As given, not resolved: a folder named by a link (/proc/self/fd/N) stays reachable by it.
+    m_ledgerFolder = QFileInfo(m_items.first().folder).absoluteFilePath();
+    std::error_code made;
+    std::filesystem::create_directories(localPath(m_ledgerFolder), made);
+    LedgerOpen opened = Ledger::open(localPath(m_ledgerFolder));
+    m_ledger = std::move(opened.ledger);
+    if (!opened.notice.empty()) tellNotice(QString::fromStdString(opened.notice));
+    // Without a ledger (a read-only folder, say) the copy goes on as before: its files fail
+    // as they would anyway, or are decided by name and length alone.
+    if (m_ledger) m_hasher = std::make_unique<FileHasher>();
+  }
   if (m_settings.reportProgress) m_tick = m_engine->after(int(kReportMs), [this] { onTick(); });
   startMore();
 }
@@ -125,9 +176,11 @@ void CopyTransfer::stop() {
   m_tell = 0;
   for (auto& [index, item] : m_running) {
     release(*item);
+    if (item->hashJob) m_hasher->remove(item->hashJob);
     item->part.discard();
   }
   m_running.clear();
+  m_hasher.reset();
 }
 
 void CopyTransfer::startMore() {
@@ -177,25 +230,90 @@ void CopyTransfer::startMore() {
 }
 
 void CopyTransfer::begin(Item& item) {
-  if (worthAProbe(item)) {
-    item.probing = true;
-    request(item, true);
-    return;
+  item.folder = QFileInfo(targetPathOf(item.index, item.fileName)).absolutePath();
+  if (m_settings.skipExisting) {
+    const AlreadyThereFacts facts = factsOf(item);
+    if (decisionNeedsLength(facts)) {
+      // A file of the item's name that nobody recorded may be the same: its length is asked
+      // for first (HEAD), so that nothing of the file comes when it is.
+      item.probing = true;
+      request(item, true);
+      return;
+    }
+    if (settle(item, decideAlreadyThere(facts))) return;
   }
   request(item, false);
 }
 
-bool CopyTransfer::mayBeThere(const QString& fileName) const {
-  // A name this copy has written already is no old file but a second one of the same name,
-  // which gets a free name as always.
-  return m_settings.skipExisting && !m_names.taken(fileName.toStdString());
+AlreadyThereFacts CopyTransfer::factsOf(const Item& item) const {
+  const CopyItem& listed = m_items.at(item.index);
+  AlreadyThereFacts facts;
+  const bool inLedger = m_ledger && !listed.entry.empty() &&
+                        QFileInfo(listed.folder).absoluteFilePath() == m_ledgerFolder;
+  if (inLedger) {
+    if (const auto row = m_ledger->find(m_settings.ledgerServer.toStdString(), listed.entry)) {
+      facts.recorded = LedgerRecord{row->localName, static_cast<long long>(row->length)};
+      facts.recordedFile =
+          factsOfFile(item.folder + QLatin1Char('/') + QString::fromStdString(row->localName));
+    }
+  }
+  facts.candidate = item.fileName.toStdString();
+  facts.candidateFile = factsOfFile(targetPathOf(item.index, item.fileName));
+  facts.candidateOwnedByOther = inLedger && ownedByOther(facts.candidate, listed);
+  facts.candidateSharedByTwin = m_sharedNames.contains(item.fileName.toLower());
+  if (item.announcedLength) facts.announcedLength = *item.announcedLength;
+  return facts;
 }
 
-bool CopyTransfer::worthAProbe(const Item& item) const {
-  // A file of the item's name is in the folder already and may be the same: its length is asked
-  // for first (HEAD), so that nothing of the file comes when it is.
-  return mayBeThere(item.fileName) &&
-         isRegularFile(QFileInfo(targetPathOf(item.index, item.fileName)));
+bool CopyTransfer::ownedByOther(const std::string& localName, const CopyItem& item) const {
+  const auto owner = m_ledger->findByLocalName(localName, kNamesIgnoreCase);
+  return owner &&
+         (owner->server != m_settings.ledgerServer.toStdString() || owner->entry != item.entry);
+}
+
+bool CopyTransfer::settle(Item& item, const AlreadyThereDecision& decision) {
+  item.decision = decision;
+  if (decision.action != AlreadyThereAction::AlreadyThere) return false;
+  const CopyItem& listed = m_items.at(item.index);
+  if (m_ledger && !listed.entry.empty() &&
+      !m_ledger->find(m_settings.ledgerServer.toStdString(), listed.entry)) {
+    adopt(item);
+    return true;
+  }
+  endItem(item, QString(), false, true);
+  return true;
+}
+
+void CopyTransfer::adopt(Item& item) {
+  // A file from before the ledger, taken for the entry: recorded with the digest of what it
+  // holds, so that it can be proven like any other.
+  const QString path = item.folder + QLatin1Char('/') + QString::fromStdString(item.decision.name);
+  const QFileInfo file(path);
+  item.hashJob = m_hasher->add(path);
+  item.alreadyThere = true;
+  std::weak_ptr<char> alive = m_alive;
+  const int index = item.index;
+  m_hasher->finish(item.hashJob, static_cast<std::uint64_t>(file.size()),
+                   [this, alive, index](std::optional<std::string> digest) {
+                     m_engine->post([this, alive, index, digest = std::move(digest)] {
+                       if (alive.lock()) hashed(index, digest);
+                     });
+                   });
+  item.received = static_cast<quint64>(file.size());
+  endItem(item, QString(), false, true);
+}
+
+void CopyTransfer::hashed(int index, std::optional<std::string> digest) {
+  const auto found = m_running.find(index);
+  if (found == m_running.end() || m_state != State::Running) return;
+  found->second->hashJob = 0;
+  found->second->hashDone = true;
+  found->second->sha256 = std::move(digest);
+  tellEnds();
+}
+
+void CopyTransfer::wroteThrough(Item& item) {
+  if (item.hashJob) m_hasher->written(item.hashJob, item.received - item.buffered);
 }
 
 QString CopyTransfer::shownNameOf(int index) const {
@@ -268,11 +386,11 @@ void CopyTransfer::request(Item& item, bool headOnly, quint64 from) {
 }
 
 void CopyTransfer::onProbed(Item& item, const HttpOutcome& outcome) {
-  if (outcome.end == HttpEnd::Complete && item.answered && item.expected >= 0 &&
-      isAlreadyThere(item, item.expected)) {
-    endItem(item, QString(), false, true);
-    return;
-  }
+  if (outcome.end == HttpEnd::Complete && item.answered && item.expected >= 0)
+    item.announcedLength = item.expected;
+  else
+    item.lengthUntold = true;
+  if (settle(item, decideAlreadyThere(factsOf(item)))) return;
   // Another length, no length, or a server that does not answer HEAD (its errors included):
   // the file is asked for as always, and its own answer decides.
   fetchAfterProbe(item);
@@ -291,6 +409,7 @@ bool CopyTransfer::onHead(Item& item, const HttpHead& head) {
     // Only a yes with a length tells; the rest is decided by the file's own request.
     item.answered = head.status >= 200 && head.status < 300;
     item.expected = item.answered ? head.contentLength : -1;
+    if (item.answered) keepVersion(item, head);
     return true;
   }
   const int code = head.status;
@@ -324,6 +443,7 @@ bool CopyTransfer::onHead(Item& item, const HttpHead& head) {
       item.buffered = 0;
       item.expected = announced;
       keepVersion(item, head);
+      if (item.hashJob) m_hasher->restart(item.hashJob);
     }
     item.answered = true;
     report();
@@ -331,19 +451,22 @@ bool CopyTransfer::onHead(Item& item, const HttpHead& head) {
   }
   item.expected = announced;
   keepVersion(item, head);
+  if (item.lengthUntold && announced >= 0) {
+    // A server that would not say the length before tells it now: the file there may be this
+    // one after all, and nothing of the body is wanted then.
+    item.lengthUntold = false;
+    item.announcedLength = announced;
+    if (settle(item, decideAlreadyThere(factsOf(item)))) return false;
+  }
   // Resolved once, so that the temp and the final file lie in the same folder.
   const QFileInfo target(targetPathOf(item.index, item.fileName));
   item.folder = target.absolutePath();
-  if (isAlreadyThere(item, item.expected)) {
-    // Nothing of the body is wanted: ending the request drops it unread.
-    endItem(item, QString(), false, true);
-    return false;
-  }
   const QString why = item.part.open(target.absoluteFilePath());
   if (!why.isEmpty()) {
     failItem(item, why);
     return false;
   }
+  if (m_hasher) item.hashJob = m_hasher->add(item.part.tempPath());
   if (!item.buffer) item.buffer.reset(new char[kBlockSize]);
   item.accepted = true;
   item.answered = true;
@@ -382,6 +505,7 @@ bool CopyTransfer::onBody(Item& item, const char* data, std::size_t size) {
       failItem(item, why);
       return false;
     }
+    wroteThrough(item);
     if (item.index == m_toldUpTo) report();
     return true;
   }
@@ -436,13 +560,18 @@ bool CopyTransfer::flush(Item& item) {
   if (item.buffered == 0) return true;
   const QString why = item.part.write(item.buffer.get(), static_cast<qint64>(item.buffered));
   item.buffered = 0;
-  if (why.isEmpty()) return true;
+  if (why.isEmpty()) {
+    wroteThrough(item);
+    return true;
+  }
   failItem(item, why);
   return false;
 }
 
 void CopyTransfer::failItem(Item& item, const QString& reason) {
   release(item);
+  if (item.hashJob) m_hasher->remove(item.hashJob);
+  item.hashJob = 0;
   item.part.discard();
   item.buffered = 0;
   endItem(item, reason, false);
@@ -480,19 +609,23 @@ void CopyTransfer::resend(Item& item) {
   request(item, false, resume ? item.received : 0);
 }
 
-bool CopyTransfer::isAlreadyThere(const Item& item, qint64 announced) const {
-  // Only a length the server announces tells.
-  if (announced < 0 || !mayBeThere(item.fileName)) return false;
-  const QFileInfo existing(targetPathOf(item.index, item.fileName)); // looked at now
-  return isRegularFile(existing) && existing.size() == announced;
-}
-
 void CopyTransfer::endItem(Item& item, const QString& reason, bool complete, bool alreadyThere) {
   release(item);
   item.ended = true;
   item.reason = reason;
   item.complete = complete;
   item.alreadyThere = alreadyThere;
+  if (complete && item.hashJob) {
+    // Told once the digest of the last bytes is in.
+    std::weak_ptr<char> alive = m_alive;
+    const int index = item.index;
+    m_hasher->finish(item.hashJob, item.received,
+                     [this, alive, index](std::optional<std::string> digest) {
+                       m_engine->post([this, alive, index, digest = std::move(digest)] {
+                         if (alive.lock()) hashed(index, digest);
+                       });
+                     });
+  }
   // Told on the engine's next turn, outside the callback that ended it.
   if (!m_tell)
     m_tell = m_engine->after(0, [this] {
@@ -506,6 +639,7 @@ void CopyTransfer::tellEnds() {
   for (;;) {
     const auto found = m_running.find(m_toldUpTo);
     if (found == m_running.end() || !found->second->ended) break;
+    if (found->second->hashJob) break;     // its digest is not in yet
     if (found->second->complete) report(); // the whole file, as the dialog shows it last
     std::unique_ptr<Item> item = std::move(found->second);
     m_running.erase(found);
@@ -514,21 +648,81 @@ void CopyTransfer::tellEnds() {
     QString writtenPath;
     const QString targetPath = targetPathOf(item->index, item->fileName);
     if (item->alreadyThere) {
-      m_names.reserve(item->fileName.toStdString());
-      writtenPath = QFileInfo(targetPath).absoluteFilePath();
+      const std::string name =
+          m_settings.skipExisting ? item->decision.name : item->fileName.toStdString();
+      m_names.reserve(name);
+      writtenPath = QFileInfo(item->folder + QLatin1Char('/') + QString::fromStdString(name))
+                        .absoluteFilePath();
+      if (item->hashDone) {
+        if (item->sha256)
+          record(*item, name);
+        else
+          tellNotice(QStringLiteral("cannot read %1 to record it").arg(writtenPath));
+      }
+    } else if (item->complete && item->hashDone && !item->sha256) {
+      item->part.discard();
+      reason = QStringLiteral("cannot read back what was written");
     } else if (item->complete) {
-      // A later file of this copy never replaces an earlier one; a file from before the copy
-      // is.
-      const QString name = QString::fromStdString(m_names.reserve(item->fileName.toStdString()));
-      const QString finalPath = item->folder + QLatin1Char('/') + name;
+      // A later file of this copy never replaces an earlier one. A file from before the copy
+      // is replaced only where the copy does not look at what is there already.
+      const std::string name =
+          m_settings.skipExisting ? freeName(*item) : m_names.reserve(item->fileName.toStdString());
+      const QString finalPath = item->folder + QLatin1Char('/') + QString::fromStdString(name);
       reason = item->part.commit(finalPath);
-      if (reason.isEmpty()) writtenPath = finalPath;
+      if (reason.isEmpty()) {
+        writtenPath = finalPath;
+        if (item->sha256) record(*item, name);
+      }
     }
+    if (!reason.isEmpty() && m_ledger && !m_items.at(item->index).entry.empty() &&
+        !m_ledger->recordFailure(m_settings.ledgerServer.toStdString(),
+                                 m_items.at(item->index).entry, reason.toStdString(), unixNow()))
+      tellNotice(QStringLiteral("the download ledger cannot be written: %1")
+                     .arg(QString::fromStdString(m_ledger->lastError())));
     if (m_events.itemDone)
       m_events.itemDone(item->index, item->fileName, reason, writtenPath, item->alreadyThere,
                         item->received);
   }
   startMore();
+}
+
+std::string CopyTransfer::freeName(const Item& item) {
+  const std::string& wanted =
+      item.decision.name.empty() ? item.fileName.toStdString() : item.decision.name;
+  const CopyItem& listed = m_items.at(item.index);
+  const auto isFree = [&](const std::string& name) {
+    return factsOfFile(item.folder + QLatin1Char('/') + QString::fromStdString(name)).kind ==
+               FileKind::None &&
+           !(m_ledger && ownedByOther(name, listed));
+  };
+  // The entry's own name, where it is to be fetched again, unless something took it meanwhile.
+  if (item.decision.action == AlreadyThereAction::Refetch && !m_names.taken(wanted) &&
+      isFree(wanted))
+    return m_names.reserve(wanted);
+  for (;;) {
+    std::string name = m_names.reserve(wanted);
+    if (isFree(name)) return name;
+  }
+}
+
+void CopyTransfer::record(const Item& item, const std::string& localName) {
+  const CopyItem& listed = m_items.at(item.index);
+  if (!m_ledger || listed.entry.empty() || !item.sha256) return;
+  FileRow row;
+  row.server = m_settings.ledgerServer.toStdString();
+  row.entry = listed.entry;
+  row.localName = localName;
+  row.length = item.received;
+  row.validator = item.validator;
+  row.sha256 = *item.sha256;
+  row.fetchedAt = unixNow();
+  if (!m_ledger->record(row))
+    tellNotice(QStringLiteral("the download ledger cannot be written: %1")
+                   .arg(QString::fromStdString(m_ledger->lastError())));
+}
+
+void CopyTransfer::tellNotice(const QString& text) {
+  if (m_events.notice) m_events.notice(text);
 }
 
 void CopyTransfer::release(Item& item) {

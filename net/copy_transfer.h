@@ -4,7 +4,9 @@
 // place in list order, and reports each item's end (in list order) and, at most 30 times a
 // second, the progress of the first item not yet ended. It knows nothing of the dialog or of the
 // window; the copy on the starting thread (CopyRun) speaks for it there.
+#include "core/transfer/already_there.h"
 #include "core/transfer/target_name.h"
+#include "net/file_hasher.h"
 #include "net/http_engine.h"
 #include "net/part_file.h"
 #include "net/stall_timeout.h"
@@ -12,15 +14,20 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace sdcb {
+
+class Ledger;
 
 struct CopyItem {
   QString url; // percent-encoded where the path holds bytes that must be; asked for as it is
@@ -28,6 +35,8 @@ struct CopyItem {
   // Empty: the name the last segment of the address stands for. A name given here is the
   // caller's choice and may be one of the protected paths.
   QString fileName;
+  // The card entry as listed, byte for byte: what the folder's ledger knows the file by.
+  std::string entry = {};
 };
 
 // What a copy takes over from the downloader when it starts.
@@ -42,9 +51,15 @@ struct CopySettings {
   QString requiredExtension;
   // Files a name from an address may never replace, however the download folder is written.
   QStringList protectedPaths;
-  // A file already in the folder under its name, with the length the server announces, is not
-  // fetched again.
+  // What is already in the folder is not fetched again, and no file there is ever replaced:
+  // see decideAlreadyThere. Off: a complete file replaces one of its name from before the copy.
   bool skipExisting = false;
+  // Not empty (with skipExisting): the server as "scheme://host:port"; the download folder's
+  // ledger decides what is there, and records every file fetched with its SHA-256.
+  QString ledgerServer;
+  // Target names that more than one entry of the listing has (in lower case): no file of such a
+  // name that the ledger does not know is taken for one of them.
+  QStringList sharedNames;
   // The waits before each new try of a transfer that was cut or stalled; empty: no new try.
   QList<int> retryDelaysMs{1000, 4000};
   // Items fetched at once, each on its own connection (1..4). Small boxes struggle with more.
@@ -74,6 +89,9 @@ public:
     std::function<void(int delayMs)> retrying;
     // Every item has ended.
     std::function<void()> finished;
+    // One line for the user that is no item's end (the folder's ledger was unusable and is
+    // started anew, or cannot be written).
+    std::function<void(const QString& text)> notice;
   };
 
   // Made on any thread; started, stopped and destroyed on the engine's thread.
@@ -95,8 +113,18 @@ private:
   void begin(Item& item);
   // Empty when the item may be fetched; then fileName and url are set.
   QString checkItem(int index, QString* fileName, std::string* url) const;
-  bool worthAProbe(const Item& item) const;
-  bool mayBeThere(const QString& fileName) const;
+  AlreadyThereFacts factsOf(const Item& item) const;
+  // Takes the decision; true when it ends the item (already there).
+  bool settle(Item& item, const AlreadyThereDecision& decision);
+  void adopt(Item& item);
+  void hashed(int index, std::optional<std::string> digest);
+  void wroteThrough(Item& item);
+  // A name for a complete file that replaces nothing: not in the folder, not the ledger's for
+  // another entry, not given to another file of this copy.
+  std::string freeName(const Item& item);
+  bool ownedByOther(const std::string& localName, const CopyItem& item) const;
+  void record(const Item& item, const std::string& localName);
+  void tellNotice(const QString& text);
   void request(Item& item, bool headOnly, quint64 from = 0);
   bool onHead(Item& item, const HttpHead& head);
   bool onBody(Item& item, const char* data, std::size_t size);
@@ -110,7 +138,6 @@ private:
   void retryOrFail(Item& item, const QString& reason);
   void askAgain(Item& item, int delayMs);
   void resend(Item& item);
-  bool isAlreadyThere(const Item& item, qint64 announced) const;
   // The item is done with the network; its end is told when every item before it is told.
   void endItem(Item& item, const QString& reason, bool complete, bool alreadyThere = false);
   void tellEnds();
@@ -128,11 +155,19 @@ private:
   State m_state = State::Waiting;
   // The protected paths as resolved folder and file name.
   QList<QPair<QString, QString>> m_protected;
+  QSet<QString> m_sharedNames; // lower case
+
   NameReservations m_names;
   // Items begun and not yet told, by index.
   std::map<int, std::unique_ptr<Item>> m_running;
   int m_nextIndex = 0; // the next item to begin
   int m_toldUpTo = 0;  // items before this one are told
+  // The folder's ledger, when the copy keeps one (opened when the copy starts).
+  std::unique_ptr<Ledger> m_ledger;
+  QString m_ledgerFolder;
+  std::unique_ptr<FileHasher> m_hasher;
+  // Lets a digest handed back after the copy has gone find nothing.
+  std::shared_ptr<char> m_alive = std::make_shared<char>();
   HttpEngine::Id m_tick = 0;
   HttpEngine::Id m_tell = 0;
   QElapsedTimer m_sinceReport;

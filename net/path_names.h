@@ -11,6 +11,13 @@
 
 namespace sdcb {
 
+// Whether the download folder's file system takes names in any letter case for one another.
+#ifdef Q_OS_WIN
+inline constexpr bool kNamesIgnoreCase = true;
+#else
+inline constexpr bool kNamesIgnoreCase = false;
+#endif
+
 inline std::filesystem::path localPath(const QString& name) {
   return std::filesystem::path(QFile::encodeName(name).toStdString());
 }

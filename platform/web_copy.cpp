@@ -20,12 +20,14 @@ WebCopy::~WebCopy() {
 void WebCopy::setCopy(const QList<CopyItem>& items, const CopySettings& settings) {
   Items.clear();
   for (const CopyItem& item : items)
-    Items.append({item.url, item.folder, item.fileName});
+    Items.append({item.url, item.folder, item.fileName, item.entry});
   ProxyUserID = settings.userId;
   ProxyPassword = settings.password;
   RequiredExtension = settings.requiredExtension;
   ProtectedPaths = settings.protectedPaths;
   SkipExisting = settings.skipExisting;
+  LedgerServer = settings.ledgerServer;
+  SharedNames = settings.sharedNames;
   Connections = settings.connections;
   MaxRate = settings.maxBytesPerSecond;
   PinnedKey = settings.pinnedKey;
@@ -43,12 +45,14 @@ int WebCopy::ThreadExecute() {
   settings.requiredExtension = RequiredExtension;
   settings.protectedPaths = ProtectedPaths;
   settings.skipExisting = SkipExisting;
+  settings.ledgerServer = LedgerServer;
+  settings.sharedNames = SharedNames;
   settings.connections = Connections;
   settings.maxBytesPerSecond = MaxRate;
   settings.pinnedKey = PinnedKey;
   QList<CopyItem> items;
   for (const WebCopyItem& item : Items)
-    items.append({item.URL, item.TargetDir, item.TargetFilename});
+    items.append({item.URL, item.TargetDir, item.TargetFilename, item.Entry});
   auto* job = new CopyJob(m_downloader->copy(id, std::move(items), std::move(settings)), Texts,
                           ShowDialog, this);
   m_running.insert(id, job);

@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
 
 namespace sdcb {
 
@@ -26,6 +27,8 @@ struct WebCopyItem {
   // Empty: the name the last segment of the address stands for. A name given here is the
   // caller's choice and may be one of the protected paths.
   QString TargetFilename;
+  // The card entry as listed: what the folder's ledger knows the file by. Empty: none.
+  std::string Entry = {};
 };
 
 class WebCopy : public QObject {
@@ -47,11 +50,15 @@ public:
   QString RequiredExtension;
   // Files no name from an address may replace (the program's own); compared as resolved paths.
   QStringList ProtectedPaths;
-  // A file already in the folder under its name, with the length the server announces for it,
-  // is not fetched again and is reported in WebCopyResult::alreadyThere: its length is asked for
-  // first (HEAD); where that tells nothing, the file's own answer is dropped before a byte is
-  // written. Off: every file is fetched and replaces the one there.
+  // What is in the folder already (see decideAlreadyThere) is not fetched again and is reported
+  // in WebCopyResult::alreadyThere, and no file there is replaced. Off: every file is fetched and
+  // replaces the one there.
   bool SkipExisting = false;
+  // Not empty (with SkipExisting): the server as "scheme://host:port"; the folder's ledger
+  // decides what is there and records what is fetched.
+  QString LedgerServer;
+  // Names more than one entry of the listing has (lower case).
+  QStringList SharedNames;
   // Files fetched at once, each on a connection of its own (1..4).
   int Connections = 1;
   // Bytes per second for a whole copy; 0: no cap.
@@ -69,8 +76,8 @@ public:
   void setRetryDelaysMs(QList<int> delays) { m_retryDelaysMs = std::move(delays); }
 
   // Queues an engine's copy: Items from items; the login, the required extension, the protected
-  // paths, SkipExisting, the connections, the rate and the pinned key from settings. The dialog,
-  // the agent and the waits stay as they are.
+  // paths, SkipExisting, the ledger's server, the shared names, the connections, the rate and
+  // the pinned key from settings. The dialog, the agent and the waits stay as they are.
   void setCopy(const QList<CopyItem>& items, const CopySettings& settings);
   // Takes a copy of Items and the settings, starts the copy at the next turn of the event loop
   // and returns at once with the copy's id (1, 2, ...).

@@ -41,7 +41,7 @@ void TForm1::Download_AdvGlowButtonClick() {
       cardCopy({address, User_AdvEdit->text(), PW_AdvEdit->text(), AdvDirectoryEdit1->text(),
                 AVIJPG_Checkbox->isChecked() ? ListingMode::Jpg : ListingMode::Avi,
                 services().executablePath, settingsPath()},
-               ticked);
+               ticked, &HTMLCheckList1->texts());
   applyTransferSettings(copy.settings);
   WebCopy1->setCopy(copy.items, copy.settings);
   m_downloadCopies.insert(WebCopy1->ThreadExecute());

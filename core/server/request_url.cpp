@@ -149,6 +149,13 @@ std::string fileAddress(std::string_view addressText, std::string_view entry) {
   return url;
 }
 
+std::string serverOrigin(std::string_view addressText) {
+  const ServerAddress parsed = parseServerAddress(addressText);
+  if (!parsed.error.empty()) return {};
+  const std::string_view rest = parsed.rest;
+  return parsed.scheme + std::string(kSeparator) + std::string(rest.substr(0, rest.find('/')));
+}
+
 std::string withLoginHint(std::string_view why) {
   std::string text(why);
   if (why.starts_with("401")) text += " (check the user name and password)";

@@ -42,6 +42,10 @@ CommandAddress commandAddress(std::string_view addressText, std::string_view use
 // It carries no credentials. Empty when the address text is refused.
 std::string fileAddress(std::string_view addressText, std::string_view entry);
 
+// The server as the download ledger knows it: scheme, "://", host and port as typed, without the
+// path prefix (and never a login, which the address cannot hold). Empty when the text is refused.
+std::string serverOrigin(std::string_view addressText);
+
 // Why a request failed, for the user: a refused login (HTTP 401) says where to look.
 std::string withLoginHint(std::string_view why);
 

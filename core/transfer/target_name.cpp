@@ -103,6 +103,19 @@ std::string targetPath(std::string_view folder, std::string_view name) {
   return path;
 }
 
+std::vector<std::string> sharedNames(const TextList& entries) {
+  std::unordered_map<std::string, int> counts;
+  counts.reserve(entries.size());
+  std::vector<std::string> shared;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    std::string name = lastSegment(entries[i]);
+    for (char& c : name)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (++counts[name] == 2) shared.push_back(std::move(name));
+  }
+  return shared;
+}
+
 std::string NameReservations::reserve(std::string_view name) {
   std::string candidate(name);
   if (m_taken.insert(candidate).second) {

@@ -1,11 +1,14 @@
 #pragma once
 // Download target names. Apart from lastSegment, which the preview uses too, these rules serve
 // only the downloader stand-in (net/copy_transfer); they live here, without Qt, to be tested alone.
+#include "core/listing/text_list.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace sdcb {
 
@@ -34,6 +37,10 @@ inline constexpr std::size_t kMaxNameBytes = 255;
 // refused.
 TargetName targetName(std::string_view address, std::string_view targetFilename,
                       std::string_view requiredExtension = {});
+
+// The names (in ASCII lower case) that more than one of the card entries ends in: entries whose
+// files would be saved under one name, told apart by the folders on the card only.
+std::vector<std::string> sharedNames(const TextList& entries);
 
 // The folder and the name with one "/" between them; an empty folder gives the bare name, which
 // is relative to the current folder.

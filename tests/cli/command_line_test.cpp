@@ -181,8 +181,11 @@ protected:
     ASSERT_TRUE(writeFile(m_settings, text));
   }
 
+  // The files in the download folder, without the folder's ledger.
   QStringList downloaded() const {
-    return QDir(m_downloads).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QStringList names = QDir(m_downloads).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    names.removeIf([](const QString& name) { return name.startsWith(".sdcardbrowser-ledger"); });
+    return names;
   }
 
   QString cardFile(const QString& serverPath) const {
@@ -225,8 +228,9 @@ TEST_F(UnattendedRun, downloadsTheDateRangeByteForByteAndNothingElse) {
   EXPECT_EQ(readFile(m_settings), settingsBefore);
 }
 
-// A run repeated by a timer: what arrived the first time stays as it is, and only a file of
-// another length (cut short last time) is fetched again.
+// A run repeated by a timer asks the server for nothing it has. A file it fetched counts while
+// it has the recorded length (its bytes are --verify's business); one changed since is left as
+// it is and the recording fetched beside it; one removed is fetched again under its own name.
 TEST_F(UnattendedRun, aSecondRunFetchesOnlyWhatIsMissingOrIncomplete) {
   startSim();
   writeSettings(m_sim->baseAddress(), "card-pw");
@@ -238,35 +242,37 @@ TEST_F(UnattendedRun, aSecondRunFetchesOnlyWhatIsMissingOrIncomplete) {
   const auto target = [&](const QString& path) {
     return m_downloads + "/" + path.section(QLatin1Char('/'), -1);
   };
-  // Same length, other bytes: a file the second run must not touch. Shorter: it must replace.
   const QByteArray sameLength(int(readFile(cardFile(day[0])).size()), 'k');
   ASSERT_TRUE(writeFile(target(day[0]), sameLength));
-  ASSERT_TRUE(writeFile(target(day[1]), "cut short"));
+  ASSERT_TRUE(writeFile(target(day[1]), "changed"));
+  ASSERT_TRUE(QFile::remove(target(day[2])));
   const qsizetype logBefore = m_sim->accessLog().size();
 
   const ProgramRun second = runProgram(args);
   ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
   QStringList expectedLines;
   for (const QString& path : day)
-    expectedLines << (path == day[1] ? "fetched " : "already there ") + path;
+    expectedLines << (path == day[1] || path == day[2] ? "fetched " : "already there ") + path;
   const QStringList out = lines(second.out);
   ASSERT_EQ(out.size(), day.size() + 1) << second.out.toStdString();
   EXPECT_EQ(out.mid(0, day.size()), expectedLines);
   EXPECT_TRUE(
-      out.back().startsWith(QStringLiteral("1 fetched, 0 failed, %1 already there, of %2 files")
-                                .arg(day.size() - 1)
+      out.back().startsWith(QStringLiteral("2 fetched, 0 failed, %1 already there, of %2 files")
+                                .arg(day.size() - 2)
                                 .arg(day.size())))
       << out.back().toStdString();
   EXPECT_EQ(readFile(target(day[0])), sameLength);
-  EXPECT_EQ(readFile(target(day[1])), readFile(cardFile(day[1])));
+  EXPECT_EQ(readFile(target(day[1])), "changed");
+  QString numbered = target(day[1]);
+  numbered.replace(".avi", " (2).avi");
+  EXPECT_EQ(readFile(numbered), readFile(cardFile(day[1])));
   for (const QString& path : day.mid(2))
     EXPECT_EQ(readFile(target(path)), readFile(cardFile(path))) << path.toStdString();
-  EXPECT_EQ(downloaded().size(), day.size()) << "no temp file and no second name is left";
-  // Of a file already there only the length is asked for; nothing of it is sent again.
+  EXPECT_EQ(downloaded().size(), day.size() + 1) << "no temp file and no other name is left";
   const QByteArray log = m_sim->accessLog().mid(logBefore);
   for (const QString& path : day) {
-    EXPECT_EQ(log.count(" HEAD " + path.toUtf8() + " 200"), 1) << path.toStdString();
-    EXPECT_EQ(log.count(" GET " + path.toUtf8() + " "), path == day[1] ? 1 : 0)
+    EXPECT_EQ(log.count(" HEAD " + path.toUtf8() + " "), 0) << path.toStdString();
+    EXPECT_EQ(log.count(" GET " + path.toUtf8() + " "), path == day[1] || path == day[2] ? 1 : 0)
         << path.toStdString();
   }
 }
@@ -566,6 +572,8 @@ TEST_F(UnattendedRun, pathsThatAreNotUtf8AreUsedByteForByte) {
     EXPECT_EQ(readFile(folder / name), readFile(cardFile(path)).toStdString())
         << path.toStdString();
   }
+  // The ledger too lies in the folder itself.
+  names.insert(".sdcardbrowser-ledger.sqlite");
   EXPECT_EQ(entriesOf(folder), names);
   // No other folder was made for the files, under a name Qt would have given it.
   EXPECT_EQ(entriesOf(base), (std::set<std::string>{"r\xe9glages.ini", "Vid\xe9os\xff"}));

@@ -72,7 +72,13 @@ E2E="$(cd "$(dirname "$0")" && pwd)" WORK="$work" DOWNLOADS="$downloads" COUNT="
   xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/session.sh"
 
 fail=0
-got=$(cd "$downloads" && find . -maxdepth 1 -type f | sed 's#^\./##' | sort)
+# The folder's download ledger lies beside the files; it is checked apart.
+got=$(cd "$downloads" && find . -maxdepth 1 -type f ! -name '.sdcardbrowser-ledger.sqlite*' |
+  sed 's#^\./##' | sort)
+if [ ! -s "$downloads/.sdcardbrowser-ledger.sqlite" ]; then
+  echo "the download folder holds no ledger" >&2
+  fail=1
+fi
 want=$(printf '%s\n' "$expected" | xargs -n1 basename | sort)
 if [ "$got" != "$want" ]; then
   echo "download folder differs from the ticked files:" >&2

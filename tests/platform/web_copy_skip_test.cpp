@@ -1,5 +1,6 @@
-// The downloader's SkipExisting: a file already in the folder with the announced length is not
-// fetched again; anything else is fetched and replaces it as always.
+// The downloader's SkipExisting without a ledger: a file already in the folder with the announced
+// length is not fetched again; a file there of another length, or a link, is never replaced: the
+// download goes beside it, under a numbered name.
 #include "platform/web_copy.h"
 #include "tests/platform/web_copy_test_support.h"
 
@@ -31,7 +32,8 @@ struct SkipCase {
   bool announced;      // the server sends a Content-Length
   QByteArray existing; // what lies in the folder before the copy
   bool fetched;
-  const char* asked; // the methods of a.avi's requests
+  const char* asked;     // the methods of a.avi's requests
+  const char* fetchedAs; // where a.avi's download went
 };
 void PrintTo(const SkipCase& c, std::ostream* os) {
   *os << c.name;
@@ -60,10 +62,14 @@ TEST_P(SkipExisting, KeepsOnlyAFileOfTheAnnouncedLength) {
   EXPECT_EQ(rec.eventsOf(id), (QStringList{"file 0", "file 1", "done"}));
   const WebCopyResult result = rec.result(id);
   EXPECT_TRUE(result.failures.isEmpty());
-  EXPECT_EQ(readFile(target), c.fetched ? QByteArray("fresh") : c.existing);
+  const QString fetchedAs = tmp.filePath(c.fetchedAs);
+  EXPECT_EQ(readFile(fetchedAs), c.fetched ? QByteArray("fresh") : c.existing);
+  if (fetchedAs != target) {
+    EXPECT_EQ(readFile(target), c.existing) << "never replaced";
+  }
   EXPECT_EQ(result.alreadyThere, c.fetched ? QList<int>{} : QList<int>{0});
   const QStringList fetchedB{tmp.filePath("b.avi")};
-  EXPECT_EQ(result.writtenFiles, c.fetched ? QStringList{target} + fetchedB : fetchedB);
+  EXPECT_EQ(result.writtenFiles, c.fetched ? QStringList{fetchedAs} + fetchedB : fetchedB);
   EXPECT_EQ(readFile(tmp.filePath("b.avi")), "fresh") << "a file not there yet is fetched";
   EXPECT_TRUE(partFiles(tmp.path()).isEmpty());
   EXPECT_EQ(methodsFor(server, "/mnt/a.avi"), c.asked);
@@ -72,12 +78,14 @@ TEST_P(SkipExisting, KeepsOnlyAFileOfTheAnnouncedLength) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SkipExisting,
     // Only the length is asked for a file that is there: nothing of it comes when it is the same.
-    ::testing::Values(SkipCase{"SameLengthIsKept", true, true, "stale", false, "HEAD"},
-                      SkipCase{"AnotherLengthIsReplaced", true, true, "cut", true, "HEAD GET"},
-                      SkipCase{"AnEmptyFileIsReplaced", true, true, "", true, "HEAD GET"},
-                      SkipCase{"WithoutALengthItIsFetched", true, false, "stale", true, "HEAD GET"},
-                      SkipCase{"SwitchedOffEverythingIsFetched", false, true, "stale", true,
-                               "GET"}),
+    ::testing::Values(SkipCase{"SameLengthIsKept", true, true, "stale", false, "HEAD", "a.avi"},
+                      SkipCase{"AnotherLengthIsKeptAndTheFileFetchedBeside", true, true, "cut",
+                               true, "HEAD GET", "a (2).avi"},
+                      SkipCase{"AnEmptyFileIsKept", true, true, "", true, "HEAD GET", "a (2).avi"},
+                      SkipCase{"WithoutALengthItIsFetchedBeside", true, false, "stale", true,
+                               "HEAD GET", "a (2).avi"},
+                      SkipCase{"SwitchedOffEverythingIsFetched", false, true, "stale", true, "GET",
+                               "a.avi"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // /mnt/a.avi copied into folder with SkipExisting, to its end.
@@ -109,8 +117,8 @@ TEST(SkipExistingWithoutHead, TheFilesOwnAnswerDecides) {
   EXPECT_EQ(methodsFor(server, "/mnt/a.avi"), "HEAD GET");
 }
 
-// A link at the final name is no download, whatever it points at: the file is fetched, and the
-// link's target is never written through.
+// A link at the final name is no download, whatever it points at: the file is fetched beside it,
+// and neither the link nor its target is touched.
 TEST(SkipExisting, ALinkOfTheAnnouncedLengthIsNoFileAlreadyThere) {
   QTemporaryDir tmp;
   ScriptedServer server("HTTP/1.1 200 OK\r\nContent-Length: 5", "fresh");
@@ -123,8 +131,8 @@ TEST(SkipExisting, ALinkOfTheAnnouncedLengthIsNoFileAlreadyThere) {
   EXPECT_TRUE(result.alreadyThere.isEmpty());
   EXPECT_EQ(methodsFor(server, "/mnt/a.avi"), "GET") << "no length is asked of a link";
   EXPECT_EQ(readFile(elsewhere), "other");
-  EXPECT_FALSE(QFileInfo(target).isSymLink());
-  EXPECT_EQ(readFile(target), "fresh");
+  EXPECT_TRUE(QFileInfo(target).isSymLink());
+  EXPECT_EQ(readFile(tmp.filePath("a (2).avi")), "fresh");
 }
 
 } // namespace

@@ -23,6 +23,13 @@
 
 namespace {
 
+// The files in a folder, hidden ones included, without the folder's download ledger.
+QStringList filesIn(const QString& folder) {
+  QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+  names.removeIf([](const QString& name) { return name.startsWith(".sdcardbrowser-ledger"); });
+  return names;
+}
+
 class DownloadWindow : public testing::Test {
 protected:
   void SetUp() override {
@@ -73,29 +80,35 @@ TEST_F(DownloadWindow, TheTickedFilesArriveCompleteAndSameNamesDoNotOverwriteEac
   EXPECT_EQ(readFile(downloads + "/rec_0002.avi"), QByteArray(100000, 'x'));
 }
 
-// A second Download of the same ticks: a file of the announced length stays untouched and is
-// counted, one of another length (cut short last time) is fetched again and replaced.
+// A second Download of the same ticks asks the server for nothing it has: a file it fetched is
+// there while its file has the recorded length, and one the user removed is fetched again under
+// its own name.
 TEST_F(DownloadWindow, ASecondDownloadLeavesCompleteFilesAndSaysHowManyWereThere) {
   form->HTMLCheckList1->CheckAll();
   download();
   ASSERT_TRUE(f.errors.isEmpty() && f.messages.isEmpty());
+  const QByteArray first = readFile(downloads + "/rec_0001.avi");
   const QByteArray sameLength(100000, 'k');
   ASSERT_TRUE(writeFile(downloads + "/rec_0002.avi", sameLength));
-  ASSERT_TRUE(writeFile(downloads + "/rec_0001.avi", "short"));
+  ASSERT_TRUE(QFile::remove(downloads + "/rec_0001.avi"));
+  const qsizetype logBefore = sim.accessLog().size();
   download();
   EXPECT_TRUE(f.errors.isEmpty()) << f.errors.join("\n").toStdString();
   EXPECT_EQ(f.messages,
-            QStringList{"1 of 3 files were already there and were not downloaded again."});
+            QStringList{"2 of 3 files were already there and were not downloaded again."});
   EXPECT_EQ(readFile(downloads + "/rec_0002.avi"), sameLength);
-  const QByteArray first = readFile(downloads + "/rec_0001.avi");
-  EXPECT_TRUE(first == "camera zero" || first == "camera one") << first.toStdString();
+  EXPECT_EQ(readFile(downloads + "/rec_0001.avi"), first);
   EXPECT_EQ(QDir(downloads).entryList(QDir::Files).size(), 3);
+  EXPECT_EQ(sim.accessLog().mid(logBefore).count(" GET "), 1);
 }
 
+// The copy of one of the twins is gone and so is its file on the card: it fails, the others are
+// counted as there.
 TEST_F(DownloadWindow, TheFailureBoxAlsoCountsTheFilesAlreadyThere) {
   form->HTMLCheckList1->CheckAll();
   download();
   ASSERT_TRUE(QFile::remove(sim.cardDir() + "/sd/2015_04_14/1/rec_0001.avi"));
+  ASSERT_TRUE(QFile::remove(downloads + "/rec_0001 (2).avi"));
   download();
   ASSERT_EQ(f.errors.size(), 1);
   const QString error = f.errors[0];
@@ -192,7 +205,9 @@ TEST_F(ListedNames, ThatAreNoCardFilesFailAsUnsafeAndTheProgramsFilesStay) {
                          "Grandstream.avi: unsafe file name", "SDCardBrowser: unsafe file name",
                          "SDCardBrowser-guide.html: unsafe file name",
                          "SDCardBrowser.ini: unsafe file name"}));
-  EXPECT_EQ(readFile(home + "/rec_0800.avi"), "card recording");
+  // A file from before that nobody recorded, of another length, stays as it is.
+  EXPECT_EQ(readFile(home + "/rec_0800.avi"), "an earlier copy");
+  EXPECT_EQ(readFile(home + "/rec_0800 (2).avi"), "card recording");
   EXPECT_EQ(readFile(f.exePath()), "the program");
   EXPECT_EQ(f.readIni(), settings);
   EXPECT_EQ(readFile(home + "/SDCardBrowser-guide.html"), "the guide");
@@ -214,8 +229,7 @@ TEST_F(ListedNames, InJpgModeOnlyPicturesAreWritten) {
   ASSERT_EQ(f.errors.size(), 1);
   EXPECT_EQ(f.errors[0], "1 of 2 files were not downloaded:\n"
                          "chn1_2015_04_24_0900.avi: unsafe file name");
-  EXPECT_EQ(QDir(downloads).entryList(QDir::Files | QDir::Hidden),
-            QStringList{"chn1_2015_04_24_0800.jpg"});
+  EXPECT_EQ(filesIn(downloads), QStringList{"chn1_2015_04_24_0800.jpg"});
   EXPECT_EQ(readFile(downloads + "/chn1_2015_04_24_0800.jpg"), "picture");
 }
 
@@ -237,7 +251,7 @@ TEST_F(ListedNames, OutsideAsciiAreAskedForAsListedAndSavedDecoded) {
   downloadAll();
 
   EXPECT_TRUE(f.errors.isEmpty()) << f.errors.join("\n").toStdString();
-  QStringList names = QDir(downloads).entryList(QDir::Files | QDir::Hidden);
+  QStringList names = filesIn(downloads);
   names.sort();
   EXPECT_EQ(names, (QStringList{"a b#%?_1000.avi", cafe + "_0800.avi", cafe + "_0900.avi"}));
   EXPECT_EQ(readFile(downloads + "/" + cafe + "_0800.avi"), utf8);
