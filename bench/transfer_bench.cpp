@@ -10,7 +10,7 @@
 // plus the processor time WebCopy's event-loop thread spends per file.
 //
 //   transfer_bench [--files N] [--size BYTES] [--rounds R] [--small N] [--spawned N] [--big]
-//                  [--big-size BYTES] [--out DIR]
+//                  [--big-size BYTES] [--out DIR] [--no-ledger]
 //
 // The last lines, "summary: <key> <value>", repeat the medians for scripts (bench/run_all.sh).
 //
@@ -18,6 +18,7 @@
 // process each (default 200). --out names the folder the files are written into (default: a
 // temporary folder); a folder in memory (/dev/shm) keeps the disk's write-back out of the
 // comparison.
+// --no-ledger: the copy keeps no ledger and hashes nothing (as a copy of other files does).
 #include "platform/web_copy.h"
 #include "support/sim_process.h"
 
@@ -56,6 +57,9 @@ struct Options {
   QString out;
 };
 
+// Off (--no-ledger): the copy keeps no ledger and hashes nothing, to see what those cost.
+bool withLedger = true;
+
 Options parse(const QStringList& args) {
   Options o;
   for (int i = 1; i < args.size(); ++i) {
@@ -76,6 +80,8 @@ Options parse(const QStringList& args) {
       o.bigSize = next.toLongLong(), ++i;
     else if (args[i] == "--out")
       o.out = next, ++i;
+    else if (args[i] == "--no-ledger")
+      withLedger = false;
   }
   return o;
 }
@@ -212,8 +218,11 @@ WebCopyRun runWebCopy(sdcb::HttpEngine& network, const SimProcess& sim, const QS
   copy.Connections = connections;
   copy.ProxyUserID = sim.user();
   copy.ProxyPassword = sim.password();
+  // As a Download copies: the folder's ledger decides and records, with each file's SHA-256.
+  copy.SkipExisting = withLedger;
+  if (withLedger) copy.LedgerServer = QStringLiteral("http://") + sim.baseAddress();
   for (const QString& file : files)
-    copy.Items << WebCopyItem{address(sim, file), out, {}};
+    copy.Items << WebCopyItem{address(sim, file), out, {}, file.toStdString()};
 
   WebCopyRun run;
   QElapsedTimer gapClock;

@@ -650,7 +650,7 @@ void CopyTransfer::tellEnds() {
     if (item->alreadyThere) {
       const std::string name =
           m_settings.skipExisting ? item->decision.name : item->fileName.toStdString();
-      m_names.reserve(name);
+      m_names.hold(name);
       writtenPath = QFileInfo(item->folder + QLatin1Char('/') + QString::fromStdString(name))
                         .absoluteFilePath();
       if (item->hashDone) {

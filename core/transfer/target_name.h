@@ -52,6 +52,8 @@ std::string targetPath(std::string_view folder, std::string_view name);
 class NameReservations {
 public:
   std::string reserve(std::string_view name);
+  // Marks name as in use by this copy (a file it found there already), without numbering it.
+  void hold(std::string_view name) { m_taken.emplace(name); }
   // Whether name has been handed out by this copy already.
   bool taken(std::string_view name) const { return m_taken.count(std::string(name)) > 0; }
 
