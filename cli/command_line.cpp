@@ -2,6 +2,9 @@
 
 #include "core/cli/command_options.h"
 #include "core/cli/command_run.h"
+#include "core/cli/manifest.h"
+#include "core/ledger/ledger.h"
+#include "core/ledger/ledger_verify.h"
 #include "core/listing/listing_parser.h"
 #include "core/listing/page_lines.h"
 #include "core/listing/progress_rule.h"
@@ -15,6 +18,7 @@
 #include "net/certificate_probe.h"
 #include "net/day_convert.h"
 #include "net/downloader.h"
+#include "net/folder_lock.h"
 #include "net/http_engine.h"
 #include "net/page_fetcher.h"
 #include "net/path_names.h"
@@ -238,15 +242,63 @@ private:
   bool m_enabled;
 };
 
+// The folder's ledger as far as it is there: nothing when the folder has none yet (so that a
+// listing makes none). A ledger that had to be put aside is told on standard error.
+std::unique_ptr<Ledger> openLedger(const std::string& folderPath, bool create) {
+  const std::filesystem::path folder = folderPath.empty() ? "." : folderPath;
+  std::error_code error;
+  if (!create && !std::filesystem::exists(folder / kLedgerFileName, error)) return nullptr;
+  LedgerOpen opened = Ledger::open(folder);
+  if (!opened.notice.empty()) writeTo(stderr, visibleText(opened.notice) + "\n");
+  return std::move(opened.ledger);
+}
+
+// The manifest of a run: each selected entry with the file the ledger gives it.
+int writeManifest(const std::string& manifestPath, const std::string& folderPath,
+                  const std::string& server, const RunSettings& run, const TextList& entries,
+                  const std::vector<std::size_t>& selected,
+                  const std::vector<ManifestState>& states) {
+  const std::unique_ptr<Ledger> ledger = openLedger(folderPath, false);
+  std::vector<ManifestRow> rows;
+  rows.reserve(selected.size());
+  for (std::size_t k = 0; k < selected.size(); ++k) {
+    ManifestRow row;
+    row.entry = std::string(entries[selected[k]]);
+    row.state = states[k];
+    if (ledger && row.state != ManifestState::Failed) {
+      if (const auto file = ledger->find(server, row.entry)) {
+        row.localFile = file->localName;
+        row.bytes = static_cast<long long>(file->length);
+        row.sha256 = file->sha256;
+      }
+    }
+    rows.push_back(std::move(row));
+  }
+  const std::string error = writeFileAtomically(manifestPath, manifestCsv(rows, run.mode));
+  if (error.empty()) return kExitDone;
+  writeTo(stderr, "the manifest could not be written: " + visibleText(error) + "\n");
+  return kExitSomeFailed;
+}
+
 int download(HttpEngine& network, const QString& executable, const QString& settings,
              const QString& server, const QString& user, const QString& password,
              const std::string& folderPath, const RunSettings& run, const TextList& entries,
-             const std::vector<std::size_t>& selected) {
+             const std::vector<std::size_t>& selected, const CommandOptions& options) {
   const ListingMode mode = run.mode;
+  const std::string origin = serverOrigin(utf8(server));
+  std::vector<ManifestState> states(selected.size(), ManifestState::New);
+  const auto manifest = [&](int code) {
+    if (!options.manifest) return code;
+    const int written =
+        writeManifest(*options.manifest, folderPath, origin, run, entries, selected, states);
+    return code == kExitDone ? written : code;
+  };
   if (selected.empty()) {
     // Nothing to fetch is no failure: a day without recordings is a quiet day.
-    printLine("0 fetched, 0 failed, of 0 files: none of the chosen cameras and days");
-    return kExitDone;
+    printLine(options.onlyNew
+                  ? "0 fetched, 0 failed, of 0 files: nothing new"
+                  : "0 fetched, 0 failed, of 0 files: none of the chosen cameras and days");
+    return manifest(kExitDone);
   }
   std::vector<std::string> names;
   const DownloadFolder folder(folderPath);
@@ -261,6 +313,10 @@ int download(HttpEngine& network, const QString& executable, const QString& sett
     printLine(summaryLine(0, names.size(), 0, names.size(), folder.shown()));
     return kExitSomeFailed;
   }
+  // Another run into the folder would race for the same files.
+  QString lockError;
+  const std::unique_ptr<FolderLock> lock = FolderLock::take(folder.name(), &lockError);
+  if (!lock) return refuse(utf8(lockError) + ": " + folder.shown());
 
   CardCopy card = cardCopy(
       {utf8(server), user, password, folder.name(), mode, executable, settings}, chosen, &entries);
@@ -284,18 +340,25 @@ int download(HttpEngine& network, const QString& executable, const QString& sett
     progress.clear();
     if (!end.reason.isEmpty()) {
       ++failed;
+      states[std::size_t(idx)] = ManifestState::Failed;
       printLine("failed " + name + ": " + folder.told(end.reason));
     } else if (end.alreadyThere) {
       ++there;
+      states[std::size_t(idx)] = ManifestState::AlreadyThere;
       printLine("already there " + name);
     } else {
       ++fetched;
+      states[std::size_t(idx)] = ManifestState::Fetched;
       printLine("fetched " + name);
     }
     const std::size_t next = std::size_t(idx) + 1;
     if (next < names.size()) progress.show(int(next) + 1, int(names.size()), names[next]);
   });
-  QObject::connect(copy, &CopyRun::finished, &wait, &QEventLoop::quit);
+  QStringList notices;
+  QObject::connect(copy, &CopyRun::finished, &wait, [&](const CopyResult& result) {
+    notices = result.notices;
+    wait.quit();
+  });
   progress.show(1, int(names.size()), names.front());
   {
     const StopSignals stop([&](int number) {
@@ -306,15 +369,30 @@ int download(HttpEngine& network, const QString& executable, const QString& sett
     wait.exec();
   }
   progress.clear();
+  for (const QString& notice : notices)
+    writeTo(stderr, visibleText(utf8(notice)) + "\n");
 
   const std::string counts = summaryLine(fetched, failed, there, names.size(), folder.shown());
   if (stoppedBy != 0) {
     // As a process ended by that signal is told: 128 + its number.
     printLine("stopped by signal " + std::to_string(stoppedBy) + ": " + counts);
-    return 128 + stoppedBy;
+    return manifest(128 + stoppedBy);
   }
   printLine(counts);
-  return failed == 0 ? kExitDone : kExitSomeFailed;
+  return manifest(failed == 0 ? kExitDone : kExitSomeFailed);
+}
+
+// --verify: every file the folder's ledger recorded, against its length and SHA-256.
+int verify(const std::string& folderPath) {
+  const std::string shownFolder = shownPath(folderPath.empty() ? "." : folderPath);
+  const std::unique_ptr<Ledger> ledger = openLedger(folderPath, false);
+  if (!ledger) return refuse("no download ledger in " + shownFolder + ": nothing to verify");
+  const VerifyReport report = verifyFolder(*ledger, folderPath.empty() ? "." : folderPath);
+  for (const VerifyProblem& problem : report.problems)
+    printLine(visibleText(problemText(problem)));
+  printLine(std::to_string(report.checked) + " files checked, " +
+            std::to_string(report.problems.size()) + " problems in " + shownFolder);
+  return report.problems.empty() ? kExitDone : kExitSomeFailed;
 }
 
 } // namespace
@@ -330,18 +408,15 @@ int runCommandLine(int argc, char** argv) {
     writeTo(stdout, commandUsage("SDCardBrowser"));
     return kExitDone;
   }
-  // These need the folder's ledger, which this build does not keep yet: refused, so that
-  // --verify never runs as a download and --new never fetches everything.
-  if (options.mode == CommandMode::Verify) return refuse("--verify is not available in this build");
-  if (options.onlyNew) return refuse("--new is not available in this build");
-  if (options.manifest) return refuse("--manifest is not available in this build");
-
   const QString executable = QCoreApplication::applicationFilePath();
   // Paths from the command line are read as the bytes they are (argv, not Qt's arguments).
   const std::filesystem::path settingsPath = options.settingsFile
                                                  ? std::filesystem::path(*options.settingsFile)
                                                  : settingsPathFor(localPath(executable));
   const FileReadResult file = readWholeFile(settingsPath);
+  // A folder named on the command line needs no settings to be verified.
+  if (options.mode == CommandMode::Verify && options.into && !options.settingsFile)
+    return verify(*options.into);
   // Without a file there is no server to ask: the built-in address is nobody's box.
   if (!file.error.empty() || !file.exists)
     return refuse(settingsFileError(file, settingsPath, options.settingsFile.has_value()));
@@ -357,20 +432,38 @@ int runCommandLine(int argc, char** argv) {
                                     : QFile::encodeName(decodeValue(*run.directory)).toStdString())
                     : QFile::encodeName(QFileInfo(executable).absolutePath() + QLatin1Char('/'))
                           .toStdString();
+  if (options.mode == CommandMode::Verify) return verify(folder);
 
   HttpEngine network;
   const Listing listing = listCard(network, server, user, password, run);
   if (!listing.error.empty()) return refuse(listing.error);
-  const std::vector<std::size_t> selected =
-      selectEntries(listing.entries, run.mode, entryRange(options));
+  std::vector<std::size_t> selected = selectEntries(listing.entries, run.mode, entryRange(options));
+  // What the folder's ledger knows of this server's entries: --new leaves out what it fetched,
+  // a listing's manifest tells each entry's state.
+  const std::string origin = serverOrigin(utf8(server));
+  const std::unique_ptr<Ledger> ledger =
+      options.onlyNew || options.manifest ? openLedger(folder, false) : nullptr;
+  const EntryStates states = ledger ? ledger->states(origin) : EntryStates();
+  if (options.onlyNew) {
+    std::erase_if(selected, [&](std::size_t i) {
+      const auto state = states.find(listing.entries[i]);
+      return state && state->kind == EntryState::Kind::Fetched;
+    });
+  }
 
   if (options.mode == CommandMode::List) {
-    for (const std::size_t i : selected)
-      printLine(shown(listing.entries[i]));
-    return kExitDone;
+    std::vector<ManifestState> known(selected.size(), ManifestState::New);
+    for (std::size_t k = 0; k < selected.size(); ++k) {
+      printLine(shown(listing.entries[selected[k]]));
+      if (const auto state = states.find(listing.entries[selected[k]]))
+        known[k] = state->kind == EntryState::Kind::Fetched ? ManifestState::AlreadyThere
+                                                            : ManifestState::Failed;
+    }
+    if (!options.manifest) return kExitDone;
+    return writeManifest(*options.manifest, folder, origin, run, listing.entries, selected, known);
   }
   return download(network, executable, settings, server, user, password, folder, run,
-                  listing.entries, selected);
+                  listing.entries, selected, options);
 }
 
 } // namespace sdcb

@@ -259,29 +259,36 @@ std::string commandUsage(std::string_view program) {
          "                 the window\n"
          "  " +
          p +
-         " --download [--from DATE] [--to DATE] [--snapshots] [--cameras 0,1,3]\n"
-         "                 [--into DIR] [--connections N] [--limit-rate RATE]\n"
-         "                 [--trust-key KEY] [--settings FILE]\n"
+         " --download [--new] [--from DATE] [--to DATE] [--snapshots] [--cameras 0,1,3]\n"
+         "                 [--into DIR] [--manifest FILE] [--connections N]\n"
+         "                 [--limit-rate RATE] [--trust-key KEY] [--settings FILE]\n"
          "  " +
          p +
-         " --list [--from DATE] [--to DATE] [--snapshots] [--cameras 0,1,3]\n"
-         "                 [--trust-key KEY] [--settings FILE]\n"
+         " --list [--new] [--from DATE] [--to DATE] [--snapshots] [--cameras 0,1,3]\n"
+         "                 [--into DIR] [--manifest FILE] [--trust-key KEY] [--settings FILE]\n"
+         "  " +
+         p +
+         " --verify [--into DIR] [--settings FILE]\n"
          "  " +
          p +
          " --help\n"
          "\n"
          "--download fetches the card's files into the download folder, without a window or a\n"
-         "display; --list prints them and fetches nothing.\n"
+         "display; --list prints them and fetches nothing; --verify checks every file the\n"
+         "program fetched into the folder against the length and SHA-256 it recorded.\n"
          "\n"
+         "  --new                   only the files this program has not fetched into the\n"
+         "                          folder yet, of any day: catches up after a missed run\n"
          "  --from DATE, --to DATE  only files of these days, both included; without them every\n"
          "                          listed file. DATE: yyyy-MM-dd, yyyy_MM_dd, today, yesterday,\n"
          "                          with an optional time of day compared with the time in the\n"
          "                          file's name: 2026-12-10T14:30 or 2026-12-10T14:30:15\n"
-
          "  --snapshots             snapshots (JPG) instead of recordings (AVI)\n"
          "  --recordings            recordings (AVI), whatever mode the settings file holds\n"
          "  --cameras 0,1,3         these cameras only\n"
          "  --into DIR              the download folder DIR\n"
+         "  --manifest FILE         write a CSV of the selected files to FILE: card entry,\n"
+         "                          camera, date and time, local file, bytes, SHA-256, state\n"
          "  --connections N         N transfers at once, 1 to 4\n"
          "  --limit-rate RATE       at most RATE bytes per second in all; 500k or 2M with\n"
          "                          k = 1024 and M = 1024 * 1024; 0 for no cap\n"
@@ -293,16 +300,19 @@ std::string commandUsage(std::string_view program) {
          "come from the settings file; the options override them for this run only, and the\n"
          "file is never written.\n"
          "\n"
-         "A file already in the folder with the length the server announces is not fetched\n"
-         "again. A transfer that is cut\n"
-         "or stalls is tried again after 1 s and after 4 s, from where it stopped when the\n"
-         "server can. A file appears only whole, under its name.\n"
+         "The download folder keeps a ledger (.sdcardbrowser-ledger.sqlite) of every file fetched\n"
+         "into it: a file it holds is not fetched again while it has its recorded length, and no\n"
+         "file in the folder is ever replaced (a name in use gives the new file a numbered name).\n"
+         "A transfer that is cut or stalls is tried again after 1 s and after 4 s, from where it\n"
+         "stopped when the server can. A file appears only whole, under its name. One download\n"
+         "into a folder runs at a time.\n"
          "\n"
-         "Exit status: 0 every selected file was fetched or already there; 1 some files failed,\n"
-         "the others are complete; 2 a usage error, an unreadable\n"
-         "settings file or a listing that failed; 128 + N stopped by signal N (TERM, INT, HUP): "
-         "the files told as fetched\n"
-         "are complete, and the file under way leaves nothing behind.\n";
+         "Exit status: 0 every selected file was fetched or already there (--verify: every file\n"
+         "is as recorded); 1 some files failed, the others are complete (--verify: a file is\n"
+         "missing or changed); 2 a usage error, an unreadable settings file, a listing that\n"
+         "failed, or another download into the folder running; 128 + N stopped by signal N\n"
+         "(TERM, INT, HUP): the files told as fetched are complete, and the file under way\n"
+         "leaves nothing behind.\n";
 }
 
 } // namespace sdcb

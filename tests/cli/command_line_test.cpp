@@ -1,4 +1,6 @@
 // The unattended modes of the built program against the simulator, with no display at all.
+#include "core/ledger/ledger.h"
+#include "core/transfer/sha256.h"
 #include "sim/card_generator.h"
 #include "support/files.h"
 #include "support/named_cases.h"
@@ -10,6 +12,8 @@
 #include <QDate>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTcpServer>
@@ -500,8 +504,8 @@ const RefusalCase refusalCases[] = {
      {"--download", "--bogus", "--settings", "SETTINGS"},
      "unknown option: --bogus"},
     {"NoMode", {"--from", "today"}, "--download, --list, --verify or --help"},
-    // Until the folder keeps a ledger, checking it must not fall through to a download.
-    {"VerifyWithoutALedger", {"--verify", "--settings", "SETTINGS"}, "--verify is not available"},
+    // A folder the program never downloaded into has nothing to prove: no ledger is made.
+    {"VerifyWithoutALedger", {"--verify", "--settings", "SETTINGS"}, "no download ledger in"},
     {"BadDate", {"--list", "--from", "2015-02-30", "--settings", "SETTINGS"}, "invalid DATE"},
     {"MissingSettingsFile", {"--list", "--settings", "SETTINGS.missing"}, "no settings file"},
     {"SettingsFolderInsteadOfFile", {"--list", "--settings", "/"}, "cannot read the settings"},
@@ -655,4 +659,167 @@ TEST_F(UnattendedRun, anHttpsServerIsUsedOnlyWithTheKeyTrustedForIt) {
       runProgram(QStringList{"--list", "--trust-key", QString::fromLatin1(another.pin)} + day);
   EXPECT_EQ(changed.exitCode, 2);
   EXPECT_TRUE(changed.err.contains("changed")) << changed.err.toStdString();
+}
+
+// ---- The folder's ledger on the command line: --new, --verify, --manifest, one run per folder.
+
+namespace {
+
+std::string entryOf(const QString& path) {
+  return path.toStdString();
+}
+
+std::optional<sdcb::FileRow> ledgerRow(const QString& folder, const QString& origin,
+                                       const QString& entry) {
+  sdcb::LedgerOpen opened = sdcb::Ledger::open(folder.toStdString());
+  if (!opened.ledger) return std::nullopt;
+  return opened.ledger->find(origin.toStdString(), entryOf(entry));
+}
+
+} // namespace
+
+// The morning run was missed for a day: --new fetches what the folder lacks of every day, once,
+// and a run after it finds nothing new.
+TEST_F(UnattendedRun, newCatchesUpAfterAMissedDay) {
+  startSim();
+  writeSettings(m_sim->baseAddress(), "card-pw");
+  const QStringList first = cardFiles(kGenerated, false, "2015-04-14", {1});
+  const QStringList missed = cardFiles(kGenerated, false, "2015-04-15", {1});
+  const QStringList today = cardFiles(kGenerated, false, "2015-04-16", {1});
+  ASSERT_FALSE(first.isEmpty() || missed.isEmpty() || today.isEmpty());
+  ASSERT_EQ(runProgram({"--download", "--from", "2015-04-14", "--to", "2015-04-14", "--cameras",
+                        "1", "--settings", m_settings})
+                .exitCode,
+            0);
+
+  const ProgramRun catchUp =
+      runProgram({"--download", "--new", "--cameras", "1", "--settings", m_settings});
+  ASSERT_EQ(catchUp.exitCode, 0) << catchUp.err.toStdString();
+  QStringList expected;
+  for (const QString& path : missed + today)
+    expected << "fetched " + path;
+  const QStringList out = lines(catchUp.out);
+  ASSERT_EQ(out.size(), expected.size() + 1) << catchUp.out.toStdString();
+  EXPECT_EQ(out.mid(0, expected.size()), expected);
+  const QByteArray log = m_sim->accessLog();
+  for (const QString& path : first + missed + today)
+    EXPECT_EQ(log.count(" GET " + path.toUtf8() + " "), 1) << path.toStdString();
+  EXPECT_EQ(downloaded().size(), first.size() + missed.size() + today.size());
+
+  const ProgramRun again =
+      runProgram({"--download", "--new", "--cameras", "1", "--settings", m_settings});
+  EXPECT_EQ(again.exitCode, 0);
+  EXPECT_EQ(lines(again.out), QStringList{"0 fetched, 0 failed, of 0 files: nothing new"});
+}
+
+// --verify proves the folder: after a download every file is as recorded; a file changed with its
+// length kept, and a file removed, are each told, and the run fails.
+TEST_F(UnattendedRun, verifyFindsAChangedAndAMissingFile) {
+  startSim();
+  writeSettings(m_sim->baseAddress(), "card-pw");
+  const QStringList day = cardFiles(kGenerated, false, "2015-04-16", {2});
+  ASSERT_GE(day.size(), 3);
+  ASSERT_EQ(runProgram({"--download", "--from", "2015-04-16", "--to", "2015-04-16", "--cameras",
+                        "2", "--settings", m_settings})
+                .exitCode,
+            0);
+  const ProgramRun clean = runProgram({"--verify", "--settings", m_settings});
+  EXPECT_EQ(clean.exitCode, 0) << clean.err.toStdString();
+  EXPECT_EQ(
+      lines(clean.out),
+      QStringList{
+          QStringLiteral("%1 files checked, 0 problems in %2").arg(day.size()).arg(m_downloads)});
+
+  const QString changed = day[0].section(QLatin1Char('/'), -1);
+  const QString missing = day[1].section(QLatin1Char('/'), -1);
+  QByteArray bytes = readFile(m_downloads + "/" + changed);
+  bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 1);
+  ASSERT_TRUE(writeFile(m_downloads + "/" + changed, bytes));
+  ASSERT_TRUE(QFile::remove(m_downloads + "/" + missing));
+  const ProgramRun found = runProgram({"--verify", "--into", m_downloads});
+  EXPECT_EQ(found.exitCode, 1) << found.err.toStdString();
+  const QStringList told = lines(found.out);
+  EXPECT_EQ(told.size(), 3) << found.out.toStdString();
+  EXPECT_TRUE(told.contains(
+      QStringLiteral("changed %1 (%2): its SHA-256 is not the one recorded").arg(changed, day[0])))
+      << found.out.toStdString();
+  EXPECT_TRUE(told.contains(QStringLiteral("missing %1 (%2)").arg(missing, day[1])))
+      << found.out.toStdString();
+  EXPECT_EQ(told.value(2),
+            QStringLiteral("%1 files checked, 2 problems in %2").arg(day.size()).arg(m_downloads));
+}
+
+// An incident's window in one command: the files of the chosen minutes, and a manifest whose
+// hashes and lengths are those of the files written.
+TEST_F(UnattendedRun, theManifestOfAnIncidentsWindowHoldsTheFilesHashes) {
+  startSim();
+  writeSettings(m_sim->baseAddress(), "card-pw");
+  const QString manifest = m_downloads + "/manifest.csv";
+  const ProgramRun run =
+      runProgram({"--download", "--from", "2015-04-16T06:00", "--to", "2015-04-16T14:59",
+                  "--cameras", "0,1,2,3", "--manifest", manifest, "--settings", m_settings});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  QStringList rows = QString::fromUtf8(readFile(manifest)).split("\r\n");
+  ASSERT_EQ(rows.takeLast(), "") << "every line ends in CR LF";
+  ASSERT_GE(rows.size(), 2);
+  EXPECT_EQ(rows[0], "entry,camera,date,time,local_file,bytes,sha256,state");
+  QStringList files;
+  for (const QString& row : rows.mid(1)) {
+    const QStringList fields = row.split(',');
+    ASSERT_EQ(fields.size(), 8) << row.toStdString();
+    EXPECT_EQ(fields[2], "2015-04-16");
+    EXPECT_GE(fields[3], "06:00:00");
+    EXPECT_LE(fields[3], "14:59:59");
+    EXPECT_EQ(fields[7], "fetched");
+    const QString path = m_downloads + "/" + fields[4];
+    EXPECT_EQ(readFile(path), readFile(cardFile(fields[0]))) << row.toStdString();
+    EXPECT_EQ(fields[5].toLongLong(), QFileInfo(path).size());
+    EXPECT_EQ(fields[6].toStdString(), sdcb::sha256OfFile(path.toStdString()).value_or(""));
+    files << fields[4];
+  }
+  files << "manifest.csv";
+  files.sort();
+  EXPECT_EQ(downloaded(), files);
+}
+
+// A second run into a folder where a copy runs says so and fetches nothing.
+TEST_F(UnattendedRun, aSecondRunIntoAFolderInUseFetchesNothing) {
+  startSim();
+  writeSettings(m_sim->baseAddress(), "card-pw");
+  ASSERT_TRUE(QDir().mkpath(m_downloads));
+  QLockFile running(m_downloads + "/.sdcardbrowser-ledger.lock");
+  ASSERT_TRUE(running.tryLock(0));
+  const ProgramRun run = runProgram(
+      {"--download", "--from", "2015-04-16", "--to", "2015-04-16", "--settings", m_settings});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_TRUE(run.err.contains("another download into this folder is running; nothing was fetched"))
+      << run.err.toStdString();
+  EXPECT_TRUE(downloaded().isEmpty());
+  EXPECT_FALSE(m_sim->accessLog().contains(" GET /mnt/"));
+}
+
+// A kill at any moment: the file under way leaves no row and nothing under its name, and the
+// next run fetches it whole.
+TEST_F(UnattendedRun, aKillMidDownloadLeavesNoRowAndNoFileUnderItsName) {
+  const QStringList day = cardFiles(kGenerated, false, "2015-04-16", {2});
+  ASSERT_GE(day.size(), 3);
+  startSim({"--size", "300000", "--rate", "20000", "--fault-path", day[1]});
+  writeSettings(m_sim->baseAddress(), "card-pw");
+  QProcess program;
+  program.start(qEnvironmentVariable("SDCB_APP", SDCB_APP_BUILT),
+                {"--download", "--from", "2015-04-16", "--to", "2015-04-16", "--cameras", "2",
+                 "--settings", m_settings});
+  QByteArray out;
+  const auto underWay = [&] {
+    out += program.readAllStandardOutput();
+    return out.contains("fetched " + day[0].toUtf8()) &&
+           downloaded().filter(QStringLiteral(".part")).size() == 1;
+  };
+  ASSERT_TRUE(QTest::qWaitFor(underWay, 60'000)) << out.toStdString();
+  program.kill();
+  ASSERT_TRUE(program.waitForFinished(30'000));
+  const QString origin = m_sim->origin();
+  EXPECT_TRUE(ledgerRow(m_downloads, origin, day[0]));
+  EXPECT_FALSE(ledgerRow(m_downloads, origin, day[1]));
+  EXPECT_FALSE(QFile::exists(m_downloads + "/" + day[1].section(QLatin1Char('/'), -1)));
 }
