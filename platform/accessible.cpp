@@ -72,8 +72,13 @@ public:
   QAccessible::Role role() const override { return QAccessible::ListItem; }
 
   QString text(QAccessible::Text t) const override {
-    if (!isValid() || t != QAccessible::Name) return {};
-    return m_list->model()->index(m_row, 0).data(Qt::AccessibleTextRole).toString();
+    if (!isValid()) return {};
+    // The name is the entry as listed; whether it is in the download folder is its description.
+    if (t == QAccessible::Name)
+      return m_list->model()->index(m_row, 0).data(Qt::AccessibleTextRole).toString();
+    if (t == QAccessible::Description)
+      return m_list->model()->index(m_row, 0).data(Qt::AccessibleDescriptionRole).toString();
+    return {};
   }
 
   QRect rect() const override {

@@ -88,6 +88,14 @@ void CheckList::updateTicks(const std::function<void(std::vector<char>&)>& chang
   m_model->updateTicks(change);
 }
 
+void CheckList::setMarks(std::vector<ItemMark> marks, std::unordered_map<int, QString> reasons) {
+  m_model->setMarks(std::move(marks), std::move(reasons));
+}
+
+ItemMark CheckList::mark(int row) const {
+  return m_model->mark(row);
+}
+
 void CheckList::CheckAll() {
   m_model->updateTicks([](std::vector<char>& ticks) { std::fill(ticks.begin(), ticks.end(), 1); });
 }

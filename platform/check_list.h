@@ -10,10 +10,12 @@
 // press only: its second press emits nothing and toggles nothing. Ticks set from code never
 // emit CheckClick.
 #include "core/listing/text_list.h"
+#include "platform/check_list_model.h"
 
 #include <QListView>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace sdcb {
@@ -46,6 +48,10 @@ public:
   void CheckAll();
   void UnCheckAll();
 
+  // Marks beside the items (see ItemMark), reasons for failed ones by row; cleared with the
+  // items. One repaint; raises nothing.
+  void setMarks(std::vector<ItemMark> marks, std::unordered_map<int, QString> reasons = {});
+  ItemMark mark(int row) const;
   // The current item, -1 for none.
   int ItemIndex() const;
   void setItemIndex(int index);

@@ -45,9 +45,22 @@ QRect CheckListDelegate::checkHitRect(const QStyleOptionViewItem& option) const 
           QPoint(box.right() + kMargin / 2 + 1, option.rect.bottom())};
 }
 
+// The mark's place between the box and the text: kept on every row, so that the texts stay in
+// one column whether marks are shown or not.
+static int markWidth(const QStyleOptionViewItem& option) {
+  return QFontMetrics(option.font).height() * 2 / 3;
+}
+
+QRect CheckListDelegate::markRect(const QStyleOptionViewItem& option) const {
+  const QRect box = checkBoxRect(option);
+  const int side = markWidth(option);
+  return {box.right() + 1 + kMargin, option.rect.top() + (option.rect.height() - side) / 2, side,
+          side};
+}
+
 QRect CheckListDelegate::textRect(const QStyleOptionViewItem& option) const {
   QRect rect = option.rect;
-  rect.setLeft(checkBoxRect(option).right() + 1 + kMargin);
+  rect.setLeft(markRect(option).right() + 1 + kMargin);
   return rect;
 }
 
@@ -66,6 +79,9 @@ void CheckListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   box.state &= ~(QStyle::State_On | QStyle::State_Off | QStyle::State_HasFocus);
   box.state |= opt.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
   style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, widget);
+
+  paintMark(painter, markRect(opt),
+            static_cast<ItemMark>(index.data(CheckListModel::MarkRole).toInt()));
 
   const bool selected = opt.state & QStyle::State_Selected;
   const QPalette::ColorGroup group =
@@ -101,6 +117,34 @@ void CheckListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   }
 }
 
+void CheckListDelegate::paintMark(QPainter* painter, const QRect& rect, ItemMark mark) const {
+  if (mark == ItemMark::None) return;
+  // Told apart by shape as well as colour: a ring for new, a disc for here, a bar for failed.
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  const QRectF r = QRectF(rect).adjusted(1.5, 1.5, -1.5, -1.5);
+  switch (mark) {
+  case ItemMark::New:
+    painter->setPen(QPen(QColor(0x1e, 0x6f, 0xd9), 1.5));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawEllipse(r);
+    break;
+  case ItemMark::Here:
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(0x2e, 0x8b, 0x3e));
+    painter->drawEllipse(r);
+    break;
+  case ItemMark::Failed:
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(0xc6, 0x28, 0x28));
+    painter->drawRect(QRectF(r.left(), r.center().y() - r.height() / 4, r.width(), r.height() / 2));
+    break;
+  case ItemMark::None:
+    break;
+  }
+  painter->restore();
+}
+
 QSize CheckListDelegate::sizeHint(const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const {
   QStyleOptionViewItem opt = option;
@@ -118,7 +162,7 @@ QSize CheckListDelegate::sizeHint(const QStyleOptionViewItem& option,
   } else {
     width = metrics.horizontalAdvance(opt.text);
   }
-  return {kMargin + box.width() + kMargin + width + kMargin,
+  return {kMargin + box.width() + kMargin + markWidth(opt) + kMargin + width + kMargin,
           std::max(height, box.height()) + 2 * kVPadding};
 }
 

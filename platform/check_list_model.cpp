@@ -22,6 +22,8 @@ void CheckListModel::clear() {
   m_texts.clear();
   m_ticks.clear();
   m_html.clear();
+  m_marks.clear();
+  m_reasons.clear();
   endResetModel();
 }
 
@@ -48,6 +50,8 @@ void CheckListModel::setItems(TextList texts) {
   m_texts = std::move(texts);
   m_ticks.assign(m_texts.size(), 0);
   m_html.assign(m_texts.size(), 0);
+  m_marks.clear();
+  m_reasons.clear();
   endResetModel();
 }
 
@@ -105,6 +109,13 @@ QVariant CheckListModel::data(const QModelIndex& index, int role) const {
     return displayText(row);
   case Qt::CheckStateRole:
     return static_cast<int>(checked(row) ? Qt::Checked : Qt::Unchecked);
+  case MarkRole:
+    return static_cast<int>(mark(row));
+  case Qt::ToolTipRole:
+  case Qt::AccessibleDescriptionRole: {
+    const QString text = markText(row);
+    return text.isEmpty() ? QVariant() : QVariant(text);
+  }
   case HtmlRole:
     if (isHtml(row)) {
       const std::string_view html = m_texts[static_cast<size_t>(row)];
@@ -114,6 +125,39 @@ QVariant CheckListModel::data(const QModelIndex& index, int role) const {
   default:
     return {};
   }
+}
+
+void CheckListModel::setMarks(std::vector<ItemMark> marks,
+                              std::unordered_map<int, QString> reasons) {
+  marks.resize(m_texts.size(), ItemMark::None);
+  m_marks = std::move(marks);
+  m_reasons = std::move(reasons);
+  if (!m_texts.empty())
+    emit dataChanged(index(0), index(count() - 1),
+                     {MarkRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+}
+
+ItemMark CheckListModel::mark(int row) const {
+  return row >= 0 && static_cast<std::size_t>(row) < m_marks.size()
+             ? m_marks[static_cast<std::size_t>(row)]
+             : ItemMark::None;
+}
+
+QString CheckListModel::markText(int row) const {
+  switch (mark(row)) {
+  case ItemMark::New:
+    return tr("New: not in the download folder yet");
+  case ItemMark::Here:
+    return tr("Already in the download folder");
+  case ItemMark::Failed: {
+    const auto reason = m_reasons.find(row);
+    return reason == m_reasons.end() ? tr("Failed the last time")
+                                     : tr("Failed the last time: %1").arg(reason->second);
+  }
+  case ItemMark::None:
+    break;
+  }
+  return {};
 }
 
 Qt::ItemFlags CheckListModel::flags(const QModelIndex& index) const {

@@ -1,20 +1,28 @@
 #pragma once
 // The items of the file list: texts in one buffer and ticks in a flat vector, so that a listing
 // of a million entries costs a few allocations, not one object per entry.
+#include "core/ledger/ledger_marks.h"
 #include "core/listing/text_list.h"
 
 #include <QAbstractListModel>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace sdcb {
+
+// What a mark beside an item says: nothing known, new, already in the download folder, or failed
+// the last time it was fetched.
+using ItemMark = EntryMark;
 
 class CheckListModel : public QAbstractListModel {
   Q_OBJECT
 public:
   // The markup of an item added as our own HTML; an invalid QVariant for a plain item.
   static constexpr int HtmlRole = Qt::UserRole + 1;
+  // The item's ItemMark, as an int.
+  static constexpr int MarkRole = Qt::UserRole + 2;
 
   explicit CheckListModel(QObject* parent = nullptr);
 
@@ -39,6 +47,12 @@ public:
   // The vector keeps its length whatever `change` does; any non-zero value counts as ticked.
   void updateTicks(const std::function<void(std::vector<char>&)>& change);
 
+  // One mark per item (missing ones: None), and the reasons of failed items by row; one
+  // dataChanged for all. Cleared with the items.
+  void setMarks(std::vector<ItemMark> marks, std::unordered_map<int, QString> reasons);
+  ItemMark mark(int row) const;
+  // The mark as words, for the tooltip and assistive technology; empty for None.
+  QString markText(int row) const;
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -49,6 +63,8 @@ private:
   TextList m_texts;
   std::vector<char> m_ticks;
   std::vector<char> m_html;
+  std::vector<ItemMark> m_marks;
+  std::unordered_map<int, QString> m_reasons;
 };
 
 } // namespace sdcb

@@ -1,5 +1,7 @@
 #include "window/WEB_Unit.h"
 
+#include "net/folder_lock.h"
+
 #include "core/settings/app_info.h"
 #include "core/settings/program_files.h"
 #include "net/path_names.h"

@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 class QLabel;
 
 namespace sdcb {
+class FolderLock;
 struct CopySettings;
 class AnchorLayout;
 class CheckList;
@@ -167,6 +169,12 @@ private:
   bool sendCommand(CommandKind kind, std::string_view path, const QString& failure,
                    std::function<void(const QByteArray&)> done);
   void updateTransferButtons();
+  // The marks beside the listed entries, from the download folder's ledger (read off the window
+  // thread): in the folder, failed last time, or new.
+  void showLedgerMarks();
+  // The list's context menu: ticks the new entries only.
+  void HTMLCheckList1ContextMenu(const QPoint& pos);
+  void tickNewEntries();
 
   // One preview fetch through the downloader into the preview file of the mode.
   struct PreviewFetch {
@@ -196,6 +204,8 @@ private:
   int m_listingNavigation = 0;
   // Copies started by Download (not by the preview), whose failures are reported.
   QSet<int> m_downloadCopies;
+  // The download folder's lock, held by each running Download.
+  std::map<int, std::unique_ptr<sdcb::FolderLock>> m_folderLocks;
   sdcb::AnchorLayout* m_layout = nullptr;
   sdcb::WebBrowser* m_restartFetcher = nullptr;
   sdcb::WebBrowser* m_infoFetcher = nullptr;

@@ -3,6 +3,7 @@
 
 #include "core/server/request_url.h"
 #include "net/card_copy.h"
+#include "net/folder_lock.h"
 #include "platform/check_list.h"
 #include "platform/directory_edit.h"
 #include "platform/edit_box.h"
@@ -37,6 +38,17 @@ void TForm1::Download_AdvGlowButtonClick() {
       ticked.push_back(HTMLCheckList1->texts()[std::size_t(State.ItemCursor)]);
   }
   // The download folder starts out beside the program, whose own files no card file replaces.
+  // One download into a folder at a time, this window's or another's.
+  std::unique_ptr<FolderLock> lock;
+  if (!ticked.empty()) {
+    QString why;
+    lock = FolderLock::take(AdvDirectoryEdit1->text(), &why);
+    if (!lock) {
+      Reboot_AdvGlowButton->setEnabled(true);
+      showError(QStringLiteral("The files could not be downloaded: %1").arg(why));
+      return;
+    }
+  }
   CardCopy copy =
       cardCopy({address, User_AdvEdit->text(), PW_AdvEdit->text(), AdvDirectoryEdit1->text(),
                 AVIJPG_Checkbox->isChecked() ? ListingMode::Jpg : ListingMode::Avi,
@@ -44,7 +56,9 @@ void TForm1::Download_AdvGlowButtonClick() {
                ticked, &HTMLCheckList1->texts());
   applyTransferSettings(copy.settings);
   WebCopy1->setCopy(copy.items, copy.settings);
-  m_downloadCopies.insert(WebCopy1->ThreadExecute());
+  const int copyId = WebCopy1->ThreadExecute();
+  m_downloadCopies.insert(copyId);
+  if (lock) m_folderLocks[copyId] = std::move(lock);
 }
 
 void TForm1::WebCopy1FileDone(int /*copyId*/, int /*idx*/) {
@@ -55,6 +69,10 @@ void TForm1::WebCopy1CopyDone(int copyId, const WebCopyResult& result) {
   Reboot_AdvGlowButton->setEnabled(true);
   // Only a Download tells about failed files; the preview's fetches stay quiet.
   if (!m_downloadCopies.remove(copyId)) return;
+  m_folderLocks.erase(copyId);
+  showLedgerMarks();
+  // The folder's ledger had to be started anew (told once, beside what the copy did).
+  const QString notices = result.notices.join(QLatin1Char('\n'));
   const auto there = result.alreadyThere.size();
   const QString thereText =
       there == 0
@@ -64,7 +82,10 @@ void TForm1::WebCopy1CopyDone(int copyId, const WebCopyResult& result) {
                 .arg(result.total);
   if (result.failures.isEmpty()) {
     // Fewer new files than ticked, and no box would say why: a plain message, not an error.
-    if (there > 0) m_services.message(this, thereText);
+    if (there > 0 || !notices.isEmpty())
+      m_services.message(this, thereText.isEmpty() ? notices
+                               : notices.isEmpty() ? thereText
+                                                   : thereText + QStringLiteral("\n\n") + notices);
     return;
   }
   QString text = QStringLiteral("%1 of %2 files were not downloaded:")
@@ -76,6 +97,7 @@ void TForm1::WebCopy1CopyDone(int copyId, const WebCopyResult& result) {
   if (result.failures.size() > shown)
     text += QStringLiteral("\n... and %1 more").arg(result.failures.size() - shown);
   if (there > 0) text += QStringLiteral("\n\n") + thereText;
+  if (!notices.isEmpty()) text += QStringLiteral("\n\n") + notices;
   showError(text);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/progress_bar.h"
 #include "platform/web_browser.h"
 #include "platform/web_copy.h"
+#include "window/off_window_thread.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -28,20 +29,6 @@ std::string utf8(const QString& text) {
   return text.toUtf8().toStdString();
 }
 
-// Runs work on a thread of its own while the window goes on painting and answering its timers
-// and sockets. The user's input waits until the work is done, so that nothing the user does can
-// change what the work reads meanwhile.
-template <class Work> auto offWindowThread(Work work) -> decltype(work()) {
-  decltype(work()) result;
-  QEventLoop wait;
-  std::thread worker([&] {
-    result = work();
-    QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
-  });
-  wait.exec(QEventLoop::ExcludeUserInputEvents);
-  worker.join();
-  return result;
-}
 } // namespace
 
 void TForm1::Show_AdvGlowButtonClick() {
@@ -159,6 +146,7 @@ bool TForm1::ParseListing(bool storageRule, std::optional<StreamedListing> strea
   }
   SelectAll_CheckBox->setCaption(
       QString::fromStdString(countCaption(std::size_t(HTMLCheckList1->count()))));
+  showLedgerMarks();
   return true;
 }
 

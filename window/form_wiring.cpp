@@ -21,6 +21,9 @@ void TForm1::connectHandlers() {
   for (HtmlCheckBox* box : {Cam0_CheckBox, Cam1_CheckBox, Cam2_CheckBox, Cam3_CheckBox})
     connect(box, &HtmlCheckBox::clicked, this, &TForm1::Cam0_CheckBoxClick);
   connect(HTMLCheckList1, &CheckList::CheckClick, this, &TForm1::HTMLCheckList1CheckClick);
+  HTMLCheckList1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(HTMLCheckList1, &CheckList::customContextMenuRequested, this,
+          &TForm1::HTMLCheckList1ContextMenu);
   connect(HTMLCheckList1, &CheckList::MouseDown, this, &TForm1::HTMLCheckList1MouseDown);
   connect(SelectAll_CheckBox, &HtmlCheckBox::clicked, this, &TForm1::SelectAll_CheckBoxClick);
   connect(vonbis_checkbox, &HtmlCheckBox::clicked, this, &TForm1::vonbis_checkboxClick);

@@ -11,10 +11,15 @@
 #include "platform/web_copy.h"
 
 #include <QAbstractItemModel>
+#include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -117,6 +122,63 @@ TEST_F(DownloadWindow, TheFailureBoxAlsoCountsTheFilesAlreadyThere) {
   EXPECT_TRUE(error.endsWith("\n\n2 of 3 files were already there and were not downloaded again."))
       << error.toStdString();
   EXPECT_TRUE(f.messages.isEmpty());
+}
+
+// After a Download the list shows, without changing its texts, which entries are in the folder,
+// which failed last time (and why), and which are new; assistive technology reads the same. The
+// list's context menu ticks the new entries only.
+TEST_F(DownloadWindow, TheListMarksWhatIsHereWhatFailedAndWhatIsNew) {
+  const QStringList texts = {form->HTMLCheckList1->model()->index(0, 0).data().toString(),
+                             form->HTMLCheckList1->model()->index(1, 0).data().toString(),
+                             form->HTMLCheckList1->model()->index(2, 0).data().toString()};
+  using sdcb::ItemMark;
+  for (int row = 0; row < 3; ++row)
+    EXPECT_EQ(form->HTMLCheckList1->mark(row), ItemMark::New) << row;
+  ASSERT_TRUE(QFile::remove(sim.cardDir() + "/sd/2015_04_14/1/rec_0001.avi"));
+  form->HTMLCheckList1->updateTicks([](std::vector<char>& ticks) { ticks = {1, 1, 0}; });
+  download();
+  ASSERT_EQ(f.errors.size(), 1);
+  EXPECT_EQ(form->HTMLCheckList1->mark(0), ItemMark::Here);
+  EXPECT_EQ(form->HTMLCheckList1->mark(1), ItemMark::Failed);
+  EXPECT_EQ(form->HTMLCheckList1->mark(2), ItemMark::New);
+  const QAbstractItemModel* model = form->HTMLCheckList1->model();
+  for (int row = 0; row < 3; ++row)
+    EXPECT_EQ(model->index(row, 0).data().toString(), texts[row]) << "the text stays";
+  EXPECT_TRUE(model->index(1, 0).data(Qt::ToolTipRole).toString().contains("404"));
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(form->HTMLCheckList1);
+  ASSERT_TRUE(list && list->childCount() >= 3);
+  EXPECT_EQ(list->child(0)->text(QAccessible::Name), texts[0]);
+  EXPECT_EQ(list->child(0)->text(QAccessible::Description), "Already in the download folder");
+  EXPECT_TRUE(list->child(1)->text(QAccessible::Description).startsWith("Failed the last time: "));
+  EXPECT_EQ(list->child(2)->text(QAccessible::Description), "New: not in the download folder yet");
+
+  // The context menu, as the user opens it over the list and picks its entry.
+  QTimer::singleShot(0, [] {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* menu = qobject_cast<QMenu*>(widget); menu && menu->isVisible()) {
+        for (QAction* action : menu->actions())
+          if (action->objectName() == "TickNew_Action") action->trigger();
+        menu->close();
+      }
+  });
+  emit form->HTMLCheckList1->customContextMenuRequested(QPoint(5, 5));
+  EXPECT_EQ(form->HTMLCheckList1->ticks(), (std::vector<char>{0, 0, 1}));
+  EXPECT_TRUE(form->Download_AdvGlowButton->isEnabled());
+}
+
+// A second window downloading into a folder where a copy runs says so and fetches nothing.
+TEST_F(DownloadWindow, ADownloadIntoAFolderInUseFetchesNothing) {
+  ASSERT_TRUE(QDir().mkpath(downloads));
+  QLockFile running(downloads + "/.sdcardbrowser-ledger.lock");
+  ASSERT_TRUE(running.tryLock(0));
+  form->HTMLCheckList1->CheckAll();
+  form->Download_AdvGlowButtonClick();
+  ASSERT_EQ(f.errors.size(), 1);
+  EXPECT_EQ(f.errors[0], "The files could not be downloaded: another download into this folder "
+                         "is running; nothing was fetched");
+  EXPECT_TRUE(form->Reboot_AdvGlowButton->isEnabled());
+  EXPECT_TRUE(filesIn(downloads).isEmpty());
+  EXPECT_FALSE(sim.accessLog().contains(" GET /mnt/"));
 }
 
 TEST_F(DownloadWindow, AWrongPasswordIsReportedPerFileAndWritesNothing) {
