@@ -10,7 +10,7 @@
 // plus the processor time WebCopy's event-loop thread spends per file.
 //
 //   transfer_bench [--files N] [--size BYTES] [--rounds R] [--small N] [--spawned N] [--big]
-//                  [--big-size BYTES] [--out DIR] [--no-ledger]
+//                  [--big-size BYTES] [--out DIR] [--no-ledger] [--sim-rate BYTES]
 //
 // The last lines, "summary: <key> <value>", repeat the medians for scripts (bench/run_all.sh).
 //
@@ -19,6 +19,7 @@
 // temporary folder); a folder in memory (/dev/shm) keeps the disk's write-back out of the
 // comparison.
 // --no-ledger: the copy keeps no ledger and hashes nothing (as a copy of other files does).
+// --sim-rate: the simulator sends each large file at most this fast, as a box on a network would.
 #include "platform/web_copy.h"
 #include "support/sim_process.h"
 
@@ -55,6 +56,7 @@ struct Options {
   bool big = false;
   qint64 bigSize = 2'000'000'000;
   QString out;
+  QString simRate; // bytes per second of each file the simulator sends; empty: unthrottled
 };
 
 // Off (--no-ledger): the copy keeps no ledger and hashes nothing, to see what those cost.
@@ -82,6 +84,8 @@ Options parse(const QStringList& args) {
       o.out = next, ++i;
     else if (args[i] == "--no-ledger")
       withLedger = false;
+    else if (args[i] == "--sim-rate")
+      o.simRate = next, ++i;
   }
   return o;
 }
@@ -270,7 +274,9 @@ double median(std::vector<double> values) {
 // Large files: throughput and memory against curl, several rounds.
 bool runLarge(const Options& options, const QString& curl, sdcb::HttpEngine& network,
               const QString& out) {
-  SimProcess sim({"--no-snapshots", "--size", QString::number(options.size)}, options.files);
+  QStringList simArgs{"--no-snapshots", "--size", QString::number(options.size)};
+  if (!options.simRate.isEmpty()) simArgs << "--rate" << options.simRate;
+  SimProcess sim(simArgs, options.files);
   if (!sim.start()) {
     std::fprintf(stderr, "simulator: %s\n", qPrintable(sim.errorText()));
     return false;

@@ -15,7 +15,8 @@ inline constexpr char kFolderLockName[] = ".sdcardbrowser-ledger.lock";
 class FolderLock {
 public:
   // Creates the folder when it is missing, then takes the lock without waiting. Null when another
-  // copy holds it or it cannot be made; error then says why, in a line for the user.
+  // copy holds it; error then says why, in a line for the user. In a folder that cannot be made or
+  // written the lock holds nothing: no other copy can write there either.
   static std::unique_ptr<FolderLock> take(const QString& folder, QString* error);
   ~FolderLock() = default;
 
