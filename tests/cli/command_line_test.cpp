@@ -192,6 +192,26 @@ protected:
     return names;
   }
 
+  // Starts a download of day (camera 2's files of 2015-04-16) whose second file crawls, and
+  // returns once the first is told fetched and the second is being written; out holds what the
+  // run printed so far.
+  void startWithSecondFileUnderWay(QProcess& program, const QStringList& day, QByteArray& out) {
+    startSim({"--size", "300000", "--rate", "20000", "--fault-path", day[1]});
+    writeSettings(m_sim->baseAddress(), "card-pw");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    program.setProcessEnvironment(env);
+    program.start(qEnvironmentVariable("SDCB_APP", SDCB_APP_BUILT),
+                  {"--download", "--from", "2015-04-16", "--to", "2015-04-16", "--cameras", "2",
+                   "--settings", m_settings});
+    const auto underWay = [&] {
+      out += program.readAllStandardOutput();
+      return out.contains("fetched " + day[0].toUtf8()) &&
+             downloaded().filter(QStringLiteral(".part")).size() == 1;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(underWay, 60'000)) << out.toStdString();
+  }
+
   QString cardFile(const QString& serverPath) const {
     return m_sim->cardDir() + serverPath.mid(QStringLiteral("/mnt").size());
   }
@@ -362,23 +382,9 @@ TEST_F(UnattendedRun, aCutConnectionIsResumedAndTheFileArrivesWhole) {
 TEST_F(UnattendedRun, aStopSignalEndsTheRunCleanly) {
   const QStringList day = cardFiles(kGenerated, false, "2015-04-16", {2});
   ASSERT_GE(day.size(), 3);
-  // The second file crawls, so that the stop finds it under way.
-  startSim({"--size", "300000", "--rate", "20000", "--fault-path", day[1]});
-  writeSettings(m_sim->baseAddress(), "card-pw");
   QProcess program;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.remove(QStringLiteral("DISPLAY"));
-  program.setProcessEnvironment(env);
-  program.start(qEnvironmentVariable("SDCB_APP", SDCB_APP_BUILT),
-                {"--download", "--from", "2015-04-16", "--to", "2015-04-16", "--cameras", "2",
-                 "--settings", m_settings});
   QByteArray out;
-  const auto underWay = [&] {
-    out += program.readAllStandardOutput();
-    return out.contains("fetched " + day[0].toUtf8()) &&
-           downloaded().filter(QStringLiteral(".part")).size() == 1;
-  };
-  ASSERT_TRUE(QTest::qWaitFor(underWay, 60'000)) << out.toStdString();
+  ASSERT_NO_FATAL_FAILURE(startWithSecondFileUnderWay(program, day, out));
   program.terminate();
   ASSERT_TRUE(program.waitForFinished(30'000));
   out += program.readAllStandardOutput();
@@ -798,24 +804,13 @@ TEST_F(UnattendedRun, aSecondRunIntoAFolderInUseFetchesNothing) {
   EXPECT_FALSE(m_sim->accessLog().contains(" GET /mnt/"));
 }
 
-// A kill at any moment: the file under way leaves no row and nothing under its name, and the
-// next run fetches it whole.
+// A kill at any moment: the file under way leaves no row and nothing under its name.
 TEST_F(UnattendedRun, aKillMidDownloadLeavesNoRowAndNoFileUnderItsName) {
   const QStringList day = cardFiles(kGenerated, false, "2015-04-16", {2});
   ASSERT_GE(day.size(), 3);
-  startSim({"--size", "300000", "--rate", "20000", "--fault-path", day[1]});
-  writeSettings(m_sim->baseAddress(), "card-pw");
   QProcess program;
-  program.start(qEnvironmentVariable("SDCB_APP", SDCB_APP_BUILT),
-                {"--download", "--from", "2015-04-16", "--to", "2015-04-16", "--cameras", "2",
-                 "--settings", m_settings});
   QByteArray out;
-  const auto underWay = [&] {
-    out += program.readAllStandardOutput();
-    return out.contains("fetched " + day[0].toUtf8()) &&
-           downloaded().filter(QStringLiteral(".part")).size() == 1;
-  };
-  ASSERT_TRUE(QTest::qWaitFor(underWay, 60'000)) << out.toStdString();
+  ASSERT_NO_FATAL_FAILURE(startWithSecondFileUnderWay(program, day, out));
   program.kill();
   ASSERT_TRUE(program.waitForFinished(30'000));
   const QString origin = m_sim->origin();
