@@ -212,6 +212,22 @@ protected:
     ASSERT_TRUE(QTest::qWaitFor(underWay, 60'000)) << out.toStdString();
   }
 
+  // Each of the entries has its row in the folder's ledger, with the digest of its file.
+  void expectLedgerProves(const QStringList& entries) const {
+    sdcb::LedgerOpen opened = sdcb::Ledger::open(m_downloads.toStdString());
+    ASSERT_TRUE(opened.ledger) << opened.error;
+    for (const QString& path : entries) {
+      const auto row = opened.ledger->find(m_sim->origin().toStdString(), path.toStdString());
+      ASSERT_TRUE(row) << path.toStdString();
+      const QString file = m_downloads + "/" + QString::fromStdString(row->localName);
+      EXPECT_EQ(row->sha256, sdcb::sha256OfFile(file.toStdString()).value_or("unreadable"))
+          << path.toStdString();
+      EXPECT_EQ(row->sha256, sdcb::sha256Hex(readFile(cardFile(path)).constData(),
+                                             std::size_t(readFile(cardFile(path)).size())))
+          << path.toStdString();
+    }
+  }
+
   QString cardFile(const QString& serverPath) const {
     return m_sim->cardDir() + serverPath.mid(QStringLiteral("/mnt").size());
   }
@@ -375,6 +391,24 @@ TEST_F(UnattendedRun, aCutConnectionIsResumedAndTheFileArrivesWhole) {
   }
   EXPECT_EQ(downloaded().size(), day.size()) << "no temp file is left";
   EXPECT_TRUE(m_sim->accessLog().contains(day[1].toUtf8() + " 206 (Range: bytes=100000-)"));
+  // The digest covers the bytes of both tries, as the file holds them.
+  expectLedgerProves(day);
+}
+
+// A server that cannot resume sends the whole file again: what the first try wrote is dropped,
+// from the file and from its digest.
+TEST_F(UnattendedRun, aFileSentWholeAgainAfterACutIsRecordedWithTheDigestOfWhatItHolds) {
+  const QStringList day = cardFiles(kGenerated, false, "2015-04-16", {2});
+  ASSERT_GE(day.size(), 2);
+  startSim({"--size", "3000000", "--cut-after", "1500000", "--fault-once", "--no-ranges",
+            "--fault-path", day[1]});
+  writeSettings(m_sim->baseAddress(), "card-pw");
+  const ProgramRun run = runProgram({"--download", "--from", "2015-04-16", "--to", "2015-04-16",
+                                     "--cameras", "2", "--settings", m_settings});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(readFile(m_downloads + "/" + day[1].section(QLatin1Char('/'), -1)),
+            readFile(cardFile(day[1])));
+  expectLedgerProves(day);
 }
 
 // A timer that stops the run, or Ctrl+C: the files done so far are told and kept, the file in
