@@ -16,7 +16,8 @@ namespace {
 
 constexpr int kPollMs = 50;
 
-QString systemText(DWORD code) {
+// The system's words for code; a "%1" in them stands for the file.
+QString systemText(DWORD code, const QString& file) {
   wchar_t* text = nullptr;
   const DWORD size = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -24,7 +25,7 @@ QString systemText(DWORD code) {
   QString message = size != 0 ? QString::fromWCharArray(text, int(size)).trimmed()
                               : QStringLiteral("error %1").arg(code);
   ::LocalFree(text);
-  return message;
+  return message.replace(QStringLiteral("%1"), file);
 }
 
 // Waits, with the thread's events running, until the process behind handle has ended. False
@@ -82,7 +83,7 @@ ShellOpenResult openFileAndWait(const QString& path) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_NO_ASSOCIATION)
       return {QStringLiteral("no application is set to open .%1 files").arg(info.suffix())};
-    return {systemText(error)};
+    return {systemText(error, QDir::toNativeSeparators(info.absoluteFilePath()))};
   }
 
   ShellOpenResult result;

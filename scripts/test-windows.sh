@@ -27,7 +27,7 @@ took "Wine prefix" "$t"
 work=$(mktemp -d)
 relay_pid=""
 cleanup() {
-  [ -n "$relay_pid" ] && kill "$relay_pid" 2>/dev/null && wait "$relay_pid" 2>/dev/null
+  if [ -n "$relay_pid" ]; then kill "$relay_pid" 2>/dev/null || true; wait "$relay_pid" 2>/dev/null || true; fi
   wineserver -k 2>/dev/null || true # this prefix's own Wine processes only
   rm -rf "$work"
 }
@@ -38,8 +38,8 @@ mkfifo "$work/port"
 relay_pid=$!
 read -r relay_port <"$work/port"
 
-# Wine hands a variable to the program without its WINE prefix.
-export WINESDCB_SIM_RELAY=$relay_port
+# Wine passes ordinary variables as they are; Qt's own need the prefix WINE, which it drops.
+export SDCB_SIM_RELAY=$relay_port
 export WINEQT_QPA_PLATFORM=offscreen
 export WINEQT_QPA_FONTDIR='Z:\usr\share\fonts\truetype\dejavu'
 export WINEQT_FORCE_STDERR_LOGGING=1

@@ -34,6 +34,18 @@ void deleteOrdinaryFiles(const std::wstring& folder) {
   ::FindClose(search);
 }
 
+// The folder as a full path: a relative one is taken from the current directory now, before the
+// changes of directory below move it.
+std::wstring fullPath(const std::wstring& path) {
+  const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  const DWORD length = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return path;
+  full.resize(length);
+  return full;
+}
+
 } // namespace
 
 AutoClearOutcome clearDatedFolder(const std::string& downloadFolderWithDelimiter,
@@ -44,8 +56,8 @@ AutoClearOutcome clearDatedFolder(const std::string& downloadFolderWithDelimiter
       stamp.find_first_of("/\\:") != std::string_view::npos)
     return outcome;
   const std::string datedName = downloadFolderWithDelimiter + std::string(stamp);
-  const std::wstring download = wideText(downloadFolderWithDelimiter);
-  const std::wstring dated = wideText(datedName);
+  const std::wstring download = fullPath(wideText(downloadFolderWithDelimiter));
+  const std::wstring dated = fullPath(wideText(datedName));
   const DWORD attributes = ::GetFileAttributesW(dated.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
       isReparsePoint(attributes))

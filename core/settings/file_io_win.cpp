@@ -13,7 +13,8 @@ namespace {
 std::string failure(std::string_view action, const std::filesystem::path& path,
                     std::string_view reason) {
   std::string text(action);
-  const std::u8string name = path.u8string();
+  // Named as Windows writes paths, with "\" throughout.
+  const std::u8string name = std::filesystem::path(path).make_preferred().u8string();
   text.append(" ").append(name.begin(), name.end()).append(": ").append(reason);
   return text;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A program of the build machine that a test starts: the simulator, openssl. Under Windows
 // (Wine) the tests reach them through videoserver-sim-relay, whose port comes from the
-// environment variable SDCB_SIM_RELAY (WINESDCB_SIM_RELAY on the Linux side); elsewhere this is
+// environment variable SDCB_SIM_RELAY (which Wine passes on as it is); elsewhere this is
 // a QProcess.
 #include <QProcess>
 

@@ -9,7 +9,7 @@ void NativeProcess::start(const QString& program, const QStringList& args) {
   bool ok = false;
   const quint16 port = quint16(qEnvironmentVariableIntValue("SDCB_SIM_RELAY", &ok));
   if (!ok || port == 0) {
-    m_error = "SDCB_SIM_RELAY is not set (the relay's port, as WINESDCB_SIM_RELAY under Wine)";
+    m_error = "SDCB_SIM_RELAY is not set (the port of videoserver-sim-relay)";
     m_ended = m_crashed = true;
     return;
   }
