@@ -14,7 +14,17 @@ cmake --build build-release -j"$(nproc)" --target SDCardBrowser videoserver-sim 
 # The fuzz targets, a few seconds each over their seed corpora, in a clang build of their own.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DSDCB_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz -j"$(nproc)"
+# The Windows build's compiler, Qt, curl and SQLite are fetched and made while the tests below
+# mostly wait on their servers.
+mkdir -p .cache
+scripts/test-windows.sh --prepare >.cache/windows-prepare.log 2>&1 &
+prepare=$!
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
 ctest --test-dir build-fuzz --output-on-failure
 # The same suites built for Windows with MinGW, under Wine, against the simulator built above.
+if ! wait "$prepare"; then
+  cat .cache/windows-prepare.log
+  exit 1
+fi
+grep '^==' .cache/windows-prepare.log || true
 SDCB_NATIVE_BUILD=$PWD/build-release scripts/test-windows.sh

@@ -3,11 +3,22 @@
 # simulator running natively on loopback, reached through videoserver-sim-relay. Tests listed in
 # tests/wine_exclusions.txt are left out. Skipped, with a note, when no MinGW Qt is at hand.
 #   SDCB_NATIVE_BUILD  the native build with videoserver-sim and its relay (default build-release)
+#   --prepare          only install the packages and make Qt, curl, SQLite and GoogleTest for
+#                      Windows (test.sh does this while the native tests run)
 set -euo pipefail
 source "$(dirname "$0")/windows-common.sh"
 cd "$root"
 if ! windows_qt_at_hand; then
   echo "== Windows tests skipped: no MinGW Qt in $shared or $cache (see README, Windows)"
+  exit 0
+fi
+if [ "${1:-}" = "--prepare" ]; then
+  # One compiler at a time: the native tests run beside it.
+  export SDCB_WIN_JOBS=1
+  t=$(stamp); windows_packages; took "packages" "$t"
+  t=$(stamp); windows_qt; took "Qt for Windows" "$t"
+  t=$(stamp); windows_deps; took "curl and SQLite" "$t"
+  t=$(stamp); windows_gtest; took "GoogleTest" "$t"
   exit 0
 fi
 began=$(stamp)

@@ -70,7 +70,7 @@ windows_deps() {
   say "building curl and SQLite for Windows from Debian's sources (a few minutes, once)"
   local sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo env JOBS="$(nproc)" sh "$shared/build-deps-mingw.sh" "$deps" "$cache/deps-work"
+  $sudo env JOBS="${SDCB_WIN_JOBS:-$(nproc)}" sh "$shared/build-deps-mingw.sh" "$deps" "$cache/deps-work"
   rm -rf "$cache/deps-work"
 }
 
@@ -80,7 +80,7 @@ windows_gtest() {
   cmake -S /usr/src/googletest -B "$cache/gtest-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$(windows_toolchain_file)" -DCMAKE_INSTALL_PREFIX="$gtest" \
     -DBUILD_GMOCK=OFF >/dev/null
-  cmake --build "$cache/gtest-build" -j"$(nproc)" >/dev/null
+  cmake --build "$cache/gtest-build" -j"${SDCB_WIN_JOBS:-$(nproc)}" >/dev/null
   cmake --install "$cache/gtest-build" >/dev/null
   rm -rf "$cache/gtest-build"
 }
