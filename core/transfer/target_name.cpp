@@ -1,5 +1,6 @@
 #include "core/transfer/target_name.h"
 
+#include "core/settings/path_delimiter.h"
 #include "core/transfer/name_encoding.h"
 
 #include <algorithm>
@@ -79,7 +80,7 @@ std::string refusal(std::string_view name, std::string_view requiredExtension) {
   if (name.front() == '.') {
     return "the file name " + quoted(name) + " starts with a dot";
   }
-  if (name.find_first_of("<>:\"|?*") != std::string_view::npos) {
+  if (kWindowsNameCharacters && name.find_first_of("<>:\"|?*") != std::string_view::npos) {
     return "the file name " + quoted(name) + " holds a character Windows does not allow in names";
   }
   if (name.back() == '.' || name.back() == ' ') {

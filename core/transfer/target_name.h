@@ -31,8 +31,9 @@ inline constexpr std::size_t kMaxNameBytes = 255;
 // at all ("", ".", "..", a path separator, a NUL), a control character (below 0x20, 0x7F), a
 // leading "." (hidden files, start-up scripts), more than kMaxNameBytes bytes, or, when
 // requiredExtension is not empty, another ending than requiredExtension (in any letter case) is
-// refused, as is, on every system, a name Windows cannot take: one of <>:"|?*, a trailing dot or
-// space, a device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9) before any extension.
+// refused, as is, on every system, a name Windows takes for another or for a device: a trailing
+// dot or space, a device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9) before any extension; on
+// Windows also a name with one of <>:"|?*.
 TargetName targetName(std::string_view address, std::string_view targetFilename,
                       std::string_view requiredExtension = {});
 

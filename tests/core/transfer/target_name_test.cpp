@@ -1,5 +1,7 @@
 #include "core/transfer/target_name.h"
 
+#include "core/settings/path_delimiter.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -60,7 +62,8 @@ TEST_P(TargetNameOf, IsASafeNameInsideTheFolderOrARefusal) {
 const NameCase nameCases[] = {
     {"RecordingAddress", "http://cam/mnt/sd/2015_04_14/1/a.avi", "", "a.avi"},
     // "?" can be in no Windows file name.
-    {"QueryLookingNameIsRefused", "http://cam/goform/storage?cmd=get&file.count", "", ""},
+    {"QueryLookingNameIsKeptWhereTheSystemTakesIt", "http://cam/goform/storage?cmd=get&file.count",
+     "", kWindowsNameCharacters ? "" : "storage?cmd=get&file.count"},
     {"NameAfterBackslash", "http://cam/mnt/sd\\x\\b.jpg", "", "b.jpg"},
     {"EscapedBytesAreUndone", "http://cam/mnt/sd/0/a%20b%25c%23d.avi", "", "a b%c#d.avi"},
     {"EscapedUtf8IsReadAsUtf8", "http://cam/mnt/sd/0/caf%C3%A9_0800.avi", "",
@@ -156,7 +159,8 @@ TEST(TargetName, IsGivenOnlyForNamesThatLookLikeCardFiles) {
       {"C1ControlAsLatin1", base + "a%9B.avi", "", ".avi", false},
       {"C1ControlInUtf8", base + "a%C2%85.avi", "", ".avi", false},
       {"Latin1LetterIsFine", base + "M%FCller.avi", "", ".avi", true},
-      // Names Windows cannot take, refused on every system.
+      // Names Windows takes for devices or for other names, refused on every system; characters
+      // Windows does not allow, on Windows.
       {"Console", base + "CON.avi", "", ".avi", false},
       {"NullDeviceInLowerCase", base + "nul.avi", "", ".avi", false},
       {"PrinterWithTwoExtensions", base + "Prn.x.avi", "", ".avi", false},
@@ -170,13 +174,13 @@ TEST(TargetName, IsGivenOnlyForNamesThatLookLikeCardFiles) {
       {"DeviceNameAfterTheDot", base + "clip.con.avi", "", ".avi", true},
       {"TrailingDot", base + "a.avi.", "", "", false},
       {"TrailingSpace", base + "a.avi%20", "", "", false},
-      {"LessThan", base + "a%3Cb.avi", "", ".avi", false},
-      {"GreaterThan", base + "a%3Eb.avi", "", ".avi", false},
-      {"Colon", base + "a:b.avi", "", ".avi", false},
-      {"DoubleQuote", base + "a%22b.avi", "", ".avi", false},
-      {"Pipe", base + "a%7Cb.avi", "", ".avi", false},
-      {"QuestionMark", base + "a%3Fb.avi", "", ".avi", false},
-      {"Asterisk", base + "a*b.avi", "", ".avi", false},
+      {"LessThan", base + "a%3Cb.avi", "", ".avi", !kWindowsNameCharacters},
+      {"GreaterThan", base + "a%3Eb.avi", "", ".avi", !kWindowsNameCharacters},
+      {"Colon", base + "a:b.avi", "", ".avi", !kWindowsNameCharacters},
+      {"DoubleQuote", base + "a%22b.avi", "", ".avi", !kWindowsNameCharacters},
+      {"Pipe", base + "a%7Cb.avi", "", ".avi", !kWindowsNameCharacters},
+      {"QuestionMark", base + "a%3Fb.avi", "", ".avi", !kWindowsNameCharacters},
+      {"Asterisk", base + "a*b.avi", "", ".avi", !kWindowsNameCharacters},
       {"TargetFilenameDevice", base + "x.avi", "com3.AVI", ".avi", false},
   };
   for (const CardNameCase& c : cases) {
