@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 #include "core/cli/command_options.h"
 #include "core/settings/app_info.h"
+#include "net/console.h"
 #include "net/http_engine.h"
 #include "net/stop_signals.h"
 #include "window/WEB_Unit.h"
@@ -13,8 +14,10 @@
 
 int main(int argc, char** argv) {
   // The unattended modes run without a display: decided before any GUI object exists.
-  if (sdcb::wantsCommandLine(std::vector<std::string>(argv + 1, argv + argc)))
+  if (sdcb::wantsCommandLine(sdcb::commandArguments(argc, argv))) {
+    sdcb::attachParentConsole();
     return sdcb::runCommandLine(argc, argv);
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("SDCardBrowser"));
   // The same text as the window's title, so that Qt does not append it to every title a second

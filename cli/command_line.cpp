@@ -9,13 +9,14 @@
 #include "core/listing/page_lines.h"
 #include "core/listing/progress_rule.h"
 #include "core/server/request_url.h"
-#include "core/settings/file_descriptor.h"
 #include "core/settings/file_io.h"
+#include "core/settings/held_folder.h"
 #include "core/settings/program_files.h"
 #include "core/transfer/name_encoding.h"
 #include "core/transfer/target_name.h"
 #include "net/card_copy.h"
 #include "net/certificate_probe.h"
+#include "net/console.h"
 #include "net/day_convert.h"
 #include "net/downloader.h"
 #include "net/folder_lock.h"
@@ -40,9 +41,6 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace sdcb {
 namespace {
@@ -87,7 +85,7 @@ bool hasQtName(const std::string& path) {
 }
 
 std::string shownPath(const std::string& path) {
-  return visibleText(utf8(qtName(path)));
+  return visibleText(utf8(qtName(pathFromBytes(path))));
 }
 
 // A settings file the program found for itself is named; one given with --settings is not, since
@@ -142,28 +140,27 @@ private:
   void open(const std::string& bytes) {
     // A folder named for this run may not exist yet; one that cannot be made fails every file.
     std::error_code made;
-    if (!bytes.empty()) std::filesystem::create_directories(bytes, made);
+    if (!bytes.empty()) std::filesystem::create_directories(pathFromBytes(bytes), made);
     if (made) {
       m_error = "cannot create the download folder: " + made.message();
       return;
     }
     if (hasQtName(bytes)) {
-      m_name = qtName(bytes);
+      m_name = qtName(pathFromBytes(bytes));
       return;
     }
-    m_held.emplace(::open(bytes.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (m_held->get() < 0) {
-      m_error = "cannot open the download folder: " + std::generic_category().message(errno);
+    if (const std::string why = m_held.open(bytes); !why.empty()) {
+      m_error = "cannot open the download folder: " + why;
       return;
     }
-    m_name = QStringLiteral("/proc/self/fd/%1").arg(m_held->get());
+    m_name = QString::fromStdString(m_held.name());
   }
 
   std::string m_shown;
   std::string m_error;
   QString m_name;
   QString m_resolved;
-  std::optional<FileDescriptor> m_held;
+  HeldFolder m_held;
 };
 
 std::string summaryLine(std::size_t fetched, std::size_t failed, std::size_t there,
@@ -228,7 +225,7 @@ Listing listCard(HttpEngine& network, const QString& server, const QString& user
 // Shows which file the download is at, on one line of a terminal that each report overwrites.
 class ProgressLine {
 public:
-  ProgressLine() : m_enabled(::isatty(STDERR_FILENO) == 1) {}
+  ProgressLine() : m_enabled(stderrIsTerminal()) {}
   void show(int done, int total, std::string_view name) {
     if (!m_enabled) return;
     writeTo(stderr, "\r[" + std::to_string(done) + "/" + std::to_string(total) + "] " +
@@ -245,7 +242,7 @@ private:
 // The folder's ledger as far as it is there: nothing when the folder has none yet (so that a
 // listing makes none). A ledger that had to be put aside is told on standard error.
 std::unique_ptr<Ledger> openLedger(const std::string& folderPath, bool create) {
-  const std::filesystem::path folder = folderPath.empty() ? "." : folderPath;
+  const std::filesystem::path folder = pathFromBytes(folderPath.empty() ? "." : folderPath);
   std::error_code error;
   if (!create && !std::filesystem::exists(folder / kLedgerFileName, error)) return nullptr;
   LedgerOpen opened = Ledger::open(folder);
@@ -274,7 +271,8 @@ int writeManifest(const std::string& manifestPath, const std::string& folderPath
     }
     rows.push_back(std::move(row));
   }
-  const std::string error = writeFileAtomically(manifestPath, manifestCsv(rows, run.mode));
+  const std::string error =
+      writeFileAtomically(pathFromBytes(manifestPath), manifestCsv(rows, run.mode));
   if (error.empty()) return kExitDone;
   writeTo(stderr, "the manifest could not be written: " + visibleText(error) + "\n");
   return kExitSomeFailed;
@@ -387,7 +385,8 @@ int verify(const std::string& folderPath) {
   const std::string shownFolder = shownPath(folderPath.empty() ? "." : folderPath);
   const std::unique_ptr<Ledger> ledger = openLedger(folderPath, false);
   if (!ledger) return refuse("no download ledger in " + shownFolder + ": nothing to verify");
-  const VerifyReport report = verifyFolder(*ledger, folderPath.empty() ? "." : folderPath);
+  const VerifyReport report =
+      verifyFolder(*ledger, pathFromBytes(folderPath.empty() ? "." : folderPath));
   for (const VerifyProblem& problem : report.problems)
     printLine(visibleText(problemText(problem)));
   printLine(std::to_string(report.checked) + " files checked, " +
@@ -400,7 +399,7 @@ int verify(const std::string& folderPath) {
 int runCommandLine(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("SDCardBrowser"));
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = commandArguments(argc, argv);
   const ParsedCommand parsed = parseCommandLine(args, toDay(QDate::currentDate()));
   if (!parsed.error.empty()) return refuse(parsed.error + "\nTry 'SDCardBrowser --help'.");
   const CommandOptions& options = parsed.options;
@@ -411,7 +410,7 @@ int runCommandLine(int argc, char** argv) {
   const QString executable = QCoreApplication::applicationFilePath();
   // Paths from the command line are read as the bytes they are (argv, not Qt's arguments).
   const std::filesystem::path settingsPath = options.settingsFile
-                                                 ? std::filesystem::path(*options.settingsFile)
+                                                 ? pathFromBytes(*options.settingsFile)
                                                  : settingsPathFor(localPath(executable));
   const FileReadResult file = readWholeFile(settingsPath);
   // A folder named on the command line needs no settings to be verified.
@@ -421,7 +420,7 @@ int runCommandLine(int argc, char** argv) {
   if (!file.error.empty() || !file.exists)
     return refuse(settingsFileError(file, settingsPath, options.settingsFile.has_value()));
   // For the downloader, which keeps files off it; Qt's nearest name where the bytes have none.
-  const QString settings = QFileInfo(qtName(settingsPath.string())).absoluteFilePath();
+  const QString settings = QFileInfo(qtName(settingsPath)).absoluteFilePath();
   const RunSettings run = runSettings(file.bytes, options);
   const QString server = decodeValue(run.url);
   const QString user = decodeValue(run.user);

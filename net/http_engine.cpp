@@ -1,5 +1,7 @@
 #include "net/http_engine.h"
 
+#include "net/os_error.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -334,10 +336,8 @@ struct HttpEngine::Loop {
       curl_easy_getinfo(transfer.easy, CURLINFO_OS_ERRNO, &osError);
       if (code == CURLE_COULDNT_RESOLVE_HOST) {
         outcome.text = "host not found";
-      } else if (osError == ECONNREFUSED) {
-        outcome.text = "Connection refused";
       } else if (osError != 0) {
-        outcome.text = std::strerror(static_cast<int>(osError));
+        outcome.text = socketErrorText(osError);
       } else {
         outcome.text = curl_easy_strerror(code);
       }

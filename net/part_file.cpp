@@ -1,5 +1,7 @@
 #include "net/part_file.h"
 
+#include "net/replace_file.h"
+
 #include <QByteArray>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -111,10 +113,7 @@ QString PartFile::commit(const QString& finalPath) {
     discard();
     return why;
   }
-  std::error_code error;
-  fs::rename(fsPath(m_tempPath), fsPath(finalPath), error);
-  if (error) {
-    const QString why = QStringLiteral("cannot replace %1: %2").arg(finalPath, fsMessage(error));
+  if (const QString why = replaceFile(m_tempPath, finalPath); !why.isEmpty()) {
     discard();
     return why;
   }

@@ -35,7 +35,9 @@ QString TForm1::settingsPath() const {
 void TForm1::FormCreate() {
   HTMLCheckList1->clear();
   RW_Ini(true);
-  State.ProgramDir = QFileInfo(m_services.executablePath).absolutePath() + QLatin1Char('/');
+  // The system's own separator at the end: "\" on Windows.
+  State.ProgramDir = QDir::toNativeSeparators(QFileInfo(m_services.executablePath).absolutePath() +
+                                              QLatin1Char('/'));
   Clear_AdvCheckBoxClick();
 }
 

@@ -13,6 +13,7 @@
 #include "platform/html_check_box.h"
 #include "platform/spin_edit.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 using namespace sdcb;
@@ -81,8 +82,10 @@ constexpr KeyBinding kBindings[] = {
      [](TForm1& form, const std::string& shown, bool present) {
        // Missing, it is the executable's folder.
        form.AdvDirectoryEdit1->setText(
-           present ? decodeValue(shown)
-                   : QFileInfo(form.services().executablePath).absolutePath() + QLatin1Char('/'));
+           present
+               ? decodeValue(shown)
+               : QDir::toNativeSeparators(QFileInfo(form.services().executablePath).absolutePath() +
+                                          QLatin1Char('/')));
      },
      &writeText<&TForm1::AdvDirectoryEdit1>},
     boolean<&TForm1::Auto_save_checkbox>("Last_Day"),

@@ -15,7 +15,8 @@ std::string dayStamp(std::chrono::year_month_day day);
 
 std::chrono::year_month_day daysBefore(std::chrono::year_month_day today, int days);
 
-// The folder with "/" at its end; "" becomes "/".
+// The folder with the system's separator at its end ("/", on Windows "\"), unless one is
+// there already; "" becomes the separator alone.
 std::string withTrailingDelimiter(std::string folder);
 
 struct AutoClearOutcome {

@@ -1,5 +1,6 @@
 #include "core/transfer/target_name.h"
 
+#include "core/settings/path_delimiter.h"
 #include "core/transfer/name_encoding.h"
 
 #include <algorithm>
@@ -22,14 +23,40 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
+char lowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+std::string lowerAscii(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return lowerAscii(c); });
+  return lower;
+}
+
 bool endsWithAnyCase(std::string_view text, std::string_view ending) {
   if (text.size() < ending.size()) return false;
   const std::string_view tail = text.substr(text.size() - ending.size());
   for (std::size_t i = 0; i < ending.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(tail[i]) != lower(ending[i])) return false;
+    if (lowerAscii(tail[i]) != lowerAscii(ending[i])) return false;
   }
   return true;
+}
+
+// Windows opens a device for these names, whatever follows the first dot: "con.avi" is the
+// console. A name that is harmless elsewhere yet cannot be a file on Windows is no card's name
+// either, so the rule holds everywhere.
+bool isReservedDeviceName(std::string_view name) {
+  std::string_view base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ')
+    base.remove_suffix(1);
+  const std::string lower = lowerAscii(base);
+  if (lower == "con" || lower == "prn" || lower == "aux" || lower == "nul") return true;
+  if (lower.size() < 4 || (lower.compare(0, 3, "com") != 0 && lower.compare(0, 3, "lpt") != 0))
+    return false;
+  const std::string_view number = std::string_view(lower).substr(3);
+  // COM1 to COM9 and LPT1 to LPT9, and with the superscript digits one to three.
+  return (number.size() == 1 && number[0] >= '1' && number[0] <= '9') || number == "\xC2\xB9" ||
+         number == "\xC2\xB2" || number == "\xC2\xB3";
 }
 
 // Why name cannot be written inside the download folder, or an empty text when it can.
@@ -52,6 +79,16 @@ std::string refusal(std::string_view name, std::string_view requiredExtension) {
   }
   if (name.front() == '.') {
     return "the file name " + quoted(name) + " starts with a dot";
+  }
+  if (kWindowsNameCharacters && name.find_first_of("<>:\"|?*") != std::string_view::npos) {
+    return "the file name " + quoted(name) + " holds a character Windows does not allow in names";
+  }
+  if (name.back() == '.' || name.back() == ' ') {
+    // Windows drops it, so the file would get another name than the one checked here.
+    return "the file name " + quoted(name) + " ends with a dot or a space";
+  }
+  if (isReservedDeviceName(name)) {
+    return "the file name " + quoted(name) + " is the name of a device on Windows";
   }
   if (name.size() > kMaxNameBytes) {
     return "the file name is longer than " + std::to_string(kMaxNameBytes) + " bytes";
@@ -108,17 +145,23 @@ std::vector<std::string> sharedNames(const TextList& entries) {
   counts.reserve(entries.size());
   std::vector<std::string> shared;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    std::string name = lastSegment(entries[i]);
-    for (char& c : name)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::string name = lowerAscii(lastSegment(entries[i]));
     if (++counts[name] == 2) shared.push_back(std::move(name));
   }
   return shared;
 }
 
+void NameReservations::hold(std::string_view name) {
+  m_taken.insert(lowerAscii(name));
+}
+
+bool NameReservations::taken(std::string_view name) const {
+  return m_taken.count(lowerAscii(name)) > 0;
+}
+
 std::string NameReservations::reserve(std::string_view name) {
   std::string candidate(name);
-  if (m_taken.insert(candidate).second) {
+  if (m_taken.insert(lowerAscii(candidate)).second) {
     return candidate;
   }
   // The extension starts at the last dot that is not the name's first character; one too long
@@ -129,12 +172,12 @@ std::string NameReservations::reserve(std::string_view name) {
   const std::string_view stem = hasExtension ? name.substr(0, dot) : name;
   const std::string_view extension = hasExtension ? name.substr(dot) : std::string_view{};
   // Counting on from the last number given for this name keeps many equal names linear.
-  const auto next = m_nextNumber.try_emplace(std::string(name), 2u).first;
+  const auto next = m_nextNumber.try_emplace(lowerAscii(name), 2u).first;
   for (;; ++next->second) {
     const std::string number = " (" + std::to_string(next->second) + ")";
     candidate = std::string(shortened(stem, kMaxNameBytes - number.size() - extension.size())) +
                 number + std::string(extension);
-    if (m_taken.insert(candidate).second) {
+    if (m_taken.insert(lowerAscii(candidate)).second) {
       ++next->second;
       return candidate;
     }

@@ -34,7 +34,9 @@ inline constexpr std::size_t kMaxNameBytes = 255;
 // at all ("", ".", "..", a path separator, a NUL), a control character (below 0x20, 0x7F), a
 // leading "." (hidden files, start-up scripts), more than kMaxNameBytes bytes, or, when
 // requiredExtension is not empty, another ending than requiredExtension (in any letter case) is
-// refused.
+// refused, as is, on every system, a name Windows takes for another or for a device: a trailing
+// dot or space, a device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9) before any extension; on
+// Windows also a name with one of <>:"|?*.
 TargetName targetName(std::string_view address, std::string_view targetFilename,
                       std::string_view requiredExtension = {});
 
@@ -48,18 +50,20 @@ std::string targetPath(std::string_view folder, std::string_view name);
 
 // Names handed out within one copy, so that a later file never overwrites an earlier one of the
 // same copy: a taken name comes back as "name (2).avi", "name (3).avi", ..., its stem shortened
-// (never within a UTF-8 character) where the number would take it past kMaxNameBytes.
+// (never within a UTF-8 character) where the number would take it past kMaxNameBytes. Names that
+// differ only in the case of their letters are one name, as they are on Windows (and on the
+// memory cards and sticks the files may go to).
 class NameReservations {
 public:
   std::string reserve(std::string_view name);
   // Marks name as in use by this copy (a file it found there already), without numbering it.
-  void hold(std::string_view name) { m_taken.emplace(name); }
+  void hold(std::string_view name);
   // Whether name has been handed out by this copy already.
-  bool taken(std::string_view name) const { return m_taken.count(std::string(name)) > 0; }
+  bool taken(std::string_view name) const;
 
 private:
-  std::unordered_set<std::string> m_taken;
-  std::unordered_map<std::string, unsigned> m_nextNumber;
+  std::unordered_set<std::string> m_taken;                // in lower case
+  std::unordered_map<std::string, unsigned> m_nextNumber; // by the name in lower case
 };
 
 } // namespace sdcb

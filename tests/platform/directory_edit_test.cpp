@@ -98,7 +98,8 @@ TEST_F(DirectoryEditTest, ChosenFolderReplacesTheText) {
     m_edit->setText(QStringLiteral("/old"));
     answerWith(c.answer);
     clickBrowse();
-    EXPECT_EQ(m_edit->text(), c.text);
+    // A chosen folder is shown as the system writes paths: with "\" on Windows.
+    EXPECT_EQ(m_edit->text(), c.answer.isNull() ? c.text : QDir::toNativeSeparators(c.text));
   }
 }
 
@@ -106,7 +107,7 @@ TEST_F(DirectoryEditTest, KeyboardOpensTheDialogToo) {
   answerWith(QStringLiteral("/tmp"));
   QTest::keyClick(m_edit, Qt::Key_Down, Qt::AltModifier);
   EXPECT_EQ(m_call.count, 1);
-  EXPECT_EQ(m_edit->text(), QStringLiteral("/tmp"));
+  EXPECT_EQ(m_edit->text(), QDir::toNativeSeparators(QStringLiteral("/tmp")));
 }
 
 } // namespace

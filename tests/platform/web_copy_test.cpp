@@ -18,10 +18,12 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <optional>
+
+#ifndef _WIN32
+#include <csignal>
 #include <sys/resource.h>
-#include <unistd.h>
+#endif
 
 using namespace sdcb;
 using namespace sdcb::webcopytest;
@@ -404,6 +406,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  "cannot replace "}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A full disk is made with a file size limit, which only POSIX has.
+#ifndef _WIN32
 // Files may grow to limit bytes while the object lives; beyond, a write fails as on a full disk.
 class FileSizeLimit {
 public:
@@ -447,6 +451,7 @@ TEST_F(WebCopyTest, AWriteThatFailsLeavesNoTempAndTheOldFile) {
   EXPECT_EQ(readFile(target), "kept");
   EXPECT_EQ(partFiles(m_tmp.path()), QStringList{});
 }
+#endif
 
 TEST_F(WebCopyTest, ItemsWithoutASafeNameOrAReachableAddressFailAndTheRestGoesOn) {
   startSim();

@@ -3,6 +3,13 @@
 // tests run as root (as in CI): the capabilities that let root pass over the bits leave the
 // thread's effective set for the life of the object. They stay permitted and come back at the
 // end. Children started meanwhile get their own capabilities as usual.
+#ifdef _WIN32
+// Windows has no capabilities to set aside: its access lists already apply to every user.
+class PermissionBitsApply {
+public:
+  bool active() const { return true; }
+};
+#else
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -32,3 +39,4 @@ private:
   __user_cap_data_struct m_saved[_LINUX_CAPABILITY_U32S_3]{};
   bool m_active = false;
 };
+#endif

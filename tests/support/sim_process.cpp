@@ -4,9 +4,6 @@
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 
-#include <csignal>
-#include <sys/prctl.h>
-
 namespace {
 
 // Generating a large card can take a while under the sanitizers.
@@ -19,8 +16,7 @@ SimProcess::SimProcess(QStringList extraArgs, int generate)
     : m_extraArgs(std::move(extraArgs)), m_generate(generate) {
   // The access log goes to the test's own error output, where ctest shows it on a failure.
   m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  // Should the test die without cleaning up, the simulator goes with it.
-  m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+  m_process.endWithTheTest();
 }
 
 SimProcess::~SimProcess() {

@@ -1,8 +1,10 @@
 #pragma once
 // Runs videoserver-sim for a test: a generated card in a temporary folder, a free port on
 // 127.0.0.1. The simulator's path comes from the environment variable SDCB_SIM, else from the
-// build tree that built this helper.
-#include <QProcess>
+// build tree that built this helper. Under Wine the simulator runs natively, through the relay
+// (support/native_process.h).
+#include "support/native_process.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -44,7 +46,7 @@ private:
   QStringList m_extraArgs;
   int m_generate;
   QTemporaryDir m_dir;
-  QProcess m_process;
+  NativeProcess m_process;
   quint16 m_port = 0;
   QString m_error;
 };

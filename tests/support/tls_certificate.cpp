@@ -1,8 +1,8 @@
 #include "support/tls_certificate.h"
 
+#include "support/native_process.h"
 #include <QCryptographicHash>
 #include <QDir>
-#include <QProcess>
 
 #include <optional>
 
@@ -12,7 +12,7 @@ constexpr int kOpensslTimeoutMs = 60'000;
 
 // Runs openssl with args; its standard output, or nullopt with why in error.
 std::optional<QByteArray> runOpenssl(const QStringList& args, QString& error) {
-  QProcess openssl;
+  NativeProcess openssl;
   openssl.start("openssl", args);
   if (!openssl.waitForFinished(kOpensslTimeoutMs) || openssl.exitStatus() != QProcess::NormalExit ||
       openssl.exitCode() != 0) {
@@ -50,24 +50,15 @@ TlsCertificate makeSelfSignedCertificate(const QString& dir, const QString& comm
   }
   made.certFile = QDir(dir).filePath("cert.pem");
   made.keyFile = QDir(dir).filePath("key.pem");
-  const QStringList request{"req",
-                            "-x509",
-                            "-newkey",
-                            "ec",
-                            "-pkeyopt",
-                            "ec_paramgen_curve:prime256v1",
-                            "-nodes",
-                            "-keyout",
-                            made.keyFile,
-                            "-out",
-                            made.certFile,
-                            "-days",
-                            "30",
-                            "-utf8",
-                            "-subj",
-                            "/CN=" + commonName,
-                            "-addext",
-                            "subjectAltName=IP:127.0.0.1"};
+  const QStringList request{"req",         "-x509",
+                            "-newkey",     "ec",
+                            "-pkeyopt",    "ec_paramgen_curve:prime256v1",
+                            "-nodes",      "-keyout",
+                            made.keyFile,  "-out",
+                            made.certFile, "-days",
+                            "30",          "-utf8",
+                            "-subj",       "/CN=" + commonName,
+                            "-addext",     "subjectAltName=IP:127.0.0.1"};
   if (!runOpenssl(request, made.error)) return made;
   const auto publicKey =
       runOpenssl({"x509", "-pubkey", "-noout", "-in", made.certFile}, made.error);

@@ -72,7 +72,7 @@ protected:
   QByteArray cardBytes(int i) const { return readFile(cardPath(i)); }
   int shownWidth() const { return form->ImageEnView1->pictureSize().width(); }
   int widthOf(int i) const { return widths.value(entry(i).mid(4)); }
-  QString preview(const char* name) const { return f.home + "/" + name; }
+  QString preview(const char* name) const { return QDir::toNativeSeparators(f.home + "/" + name); }
 
   SimProcess sim{{}, 0};
   FormFixture f;

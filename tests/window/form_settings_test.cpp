@@ -32,7 +32,8 @@ TEST(FormStartup, WithoutASettingsFileShowsTheDefaultsAndWritesNothingUntilClose
   EXPECT_EQ(form->IPURL_AdvEdit->text(), "192.168.0.100");
   EXPECT_EQ(form->User_AdvEdit->text(), "admin");
   EXPECT_EQ(form->PW_AdvEdit->text(), "hvrmwqz4");
-  EXPECT_EQ(form->AdvDirectoryEdit1->text(), f.dir.path() + "/");
+  // The executable's folder with the system's separator at its end ("\" on Windows).
+  EXPECT_EQ(form->AdvDirectoryEdit1->text(), QDir::toNativeSeparators(f.dir.path() + "/"));
   for (auto* cam :
        {form->Cam0_CheckBox, form->Cam1_CheckBox, form->Cam2_CheckBox, form->Cam3_CheckBox})
     EXPECT_TRUE(cam->isChecked());
@@ -45,7 +46,7 @@ TEST(FormStartup, WithoutASettingsFileShowsTheDefaultsAndWritesNothingUntilClose
   EXPECT_EQ(form->Bis_Date->time(), QTime(23, 59, 59));
   EXPECT_FALSE(form->Clear_AdvCheckBox->isChecked());
   EXPECT_EQ(form->Clear_AdvSpinEdit->value(), 5);
-  EXPECT_EQ(form->State.ProgramDir, f.dir.path() + "/");
+  EXPECT_EQ(form->State.ProgramDir, QDir::toNativeSeparators(f.dir.path() + "/"));
   EXPECT_EQ(form->HTMLCheckList1->count(), 0);
   EXPECT_FALSE(form->Download_AdvGlowButton->isEnabled());
   EXPECT_FALSE(form->Play_AdvGlowButton->isEnabled());
@@ -63,8 +64,8 @@ TEST(FormStartup, WithoutASettingsFileShowsTheDefaultsAndWritesNothingUntilClose
                               "UserName=admin\n"
                               "Password=hvrmwqz4\n"
                               "Directory=" +
-                              f.dir.path().toUtf8() +
-                              "/\n"
+                              QDir::toNativeSeparators(f.dir.path() + "/").toUtf8() +
+                              "\n"
                               "Last_Day=0\n"
                               "Auto_Close=0\n"
                               "Auto_Clear=0\n"
@@ -77,10 +78,13 @@ TEST(FormStartup, WithoutASettingsFileShowsTheDefaultsAndWritesNothingUntilClose
                               "Ab_Date=2015_01_01\n"
                               "Bis_Date=2015_02_01\n";
   EXPECT_EQ(f.readIni(), expected);
-  // It holds the password: readable and writable by its owner only.
+#ifndef _WIN32
+  // It holds the password: readable and writable by its owner only. (Windows gives a new file
+  // the access list of its folder, the user's own.)
   namespace fs = std::filesystem;
   EXPECT_EQ(fs::status(f.iniPath().toStdString()).permissions(),
             fs::perms::owner_read | fs::perms::owner_write);
+#endif
 }
 
 struct SettingsCase {
@@ -152,8 +156,8 @@ const QByteArray kOtherPin = QByteArray::fromStdString(sdcb::keyPin(std::string(
 // The fifteen keys as a fresh file holds them, in a folder f.
 QByteArray fifteenKeys(const FormFixture& f) {
   return "[IP_Cam]\nURL=192.168.0.100\nUserName=admin\nPassword=hvrmwqz4\nDirectory=" +
-         f.dir.path().toUtf8() +
-         "/\nLast_Day=0\nAuto_Close=0\nAuto_Clear=0\nClear=5\nAVIJPG=0\nCam0=1\nCam1=1\n"
+         QDir::toNativeSeparators(f.dir.path() + "/").toUtf8() +
+         "\nLast_Day=0\nAuto_Close=0\nAuto_Clear=0\nClear=5\nAVIJPG=0\nCam0=1\nCam1=1\n"
          "Cam2=1\nCam3=1\nAb_Date=2015_01_01\nBis_Date=2015_02_01\n";
 }
 
@@ -342,8 +346,8 @@ TEST(FormClose, LeavesAReadOnlySettingsFileAsItIsAndSaysSo) {
   form->IPURL_AdvEdit->setText(QStringLiteral("10.0.0.8"));
   EXPECT_TRUE(form->close());
   ASSERT_EQ(f.errors.size(), 1);
-  EXPECT_EQ(f.errors[0], "The settings could not be saved: cannot write " + f.iniPath() +
-                             ": the file is read-only");
+  EXPECT_EQ(f.errors[0], "The settings could not be saved: cannot write " +
+                             QDir::toNativeSeparators(f.iniPath()) + ": the file is read-only");
   EXPECT_EQ(f.readIni(), before);
   EXPECT_EQ(fs::status(ini).permissions(), readOnly);
 }

@@ -135,7 +135,7 @@ TEST(FormAutoClear, EmptiesAndRemovesTheDatedFolderAtStartup) {
   const QString before = QDir::currentPath();
   auto form = f.make();
   EXPECT_EQ(form->State.ClearStamp, "20150414");
-  EXPECT_EQ(form->AdvDirectoryEdit1->text(), downloads + "/");
+  EXPECT_EQ(form->AdvDirectoryEdit1->text(), downloads + QDir::separator());
   EXPECT_FALSE(QFileInfo::exists(downloads + "/20150414"));
   EXPECT_TRUE(QFileInfo::exists(downloads + "/keep.avi"));
   EXPECT_TRUE(f.errors.isEmpty());

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include "core/settings/path_delimiter.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <random>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace sdcb {
 namespace {
@@ -40,11 +45,21 @@ TEST(DaysBefore, CrossesMonthYearAndLeapDay) {
     EXPECT_EQ(daysBefore(today, days), before) << days;
 }
 
+// The system's own separator is added: "\" on Windows, where "/" ends a folder as well.
 TEST(TrailingDelimiter, IsAddedOnlyWhenMissing) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"", "/"}, {"/", "/"}, {"/data/dl", "/data/dl/"}, {"/data/dl/", "/data/dl/"}, {"dl", "dl/"}};
+  const std::string added(1, kPathDelimiter);
+  const std::pair<std::string, std::string> cases[] = {{"", added},
+                                                       {"/", "/"},
+                                                       {"/data/dl", "/data/dl" + added},
+                                                       {"/data/dl/", "/data/dl/"},
+                                                       {"dl", "dl" + added},
+                                                       {"C:\\dl", "C:\\dl" + added}};
   for (const auto& [folder, expected] : cases)
     EXPECT_EQ(withTrailingDelimiter(folder), expected);
+  if (kPathDelimiter == '\\') {
+    EXPECT_EQ(withTrailingDelimiter("C:\\dl\\"), "C:\\dl\\");
+    EXPECT_EQ(withTrailingDelimiter("C:\\Users\\J\xC3\xBCrgen"), "C:\\Users\\J\xC3\xBCrgen\\");
+  }
 }
 
 class AutoClear : public testing::Test {
@@ -53,9 +68,14 @@ protected:
 
   void SetUp() override {
     m_startDirectory = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "auto_clear_test.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    m_root = pattern;
+    // A folder of its own, made anew (a name already taken means another try).
+    std::random_device random;
+    for (int attempt = 0; attempt < 16 && m_root.empty(); ++attempt) {
+      const fs::path candidate =
+          fs::temp_directory_path() / ("auto_clear_test." + std::to_string(random()));
+      if (fs::create_directory(candidate)) m_root = candidate;
+    }
+    ASSERT_FALSE(m_root.empty());
     m_download = m_root / "downloads";
     m_dated = m_download / kStamp;
     fs::create_directories(m_dated);
@@ -114,32 +134,37 @@ TEST_P(AutoClearKeeps, TheEntryAndTheFolderButDeletesTheOtherFiles) {
   EXPECT_EQ(fs::current_path(), m_download);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Entries, AutoClearKeeps,
-    testing::Values(KeptEntry{"ReadOnlyFile",
-                              [](const fs::path& dated, const fs::path&) {
-                                ASSERT_TRUE(writeFile(dated / "keep", "x"));
-                                fs::permissions(dated / "keep",
-                                                fs::perms::owner_read | fs::perms::group_read);
-                              }},
-                    KeptEntry{"SubFolder",
-                              [](const fs::path& dated, const fs::path&) {
-                                fs::create_directory(dated / "keep");
-                                ASSERT_TRUE(writeFile(dated / "keep" / "inner.avi", "x"));
-                              }},
-                    KeptEntry{"LinkToAFile",
-                              [](const fs::path& dated, const fs::path& outside) {
-                                fs::create_symlink(outside, dated / "keep");
-                              }},
-                    KeptEntry{"DanglingLink",
-                              [](const fs::path& dated, const fs::path&) {
-                                fs::create_symlink("nowhere", dated / "keep");
-                              }},
-                    KeptEntry{"Fifo",
-                              [](const fs::path& dated, const fs::path&) {
+std::vector<KeptEntry> keptEntries() {
+  std::vector<KeptEntry> entries{
+      KeptEntry{"ReadOnlyFile",
+                [](const fs::path& dated, const fs::path&) {
+                  ASSERT_TRUE(writeFile(dated / "keep", "x"));
+                  fs::permissions(dated / "keep", fs::perms::owner_read | fs::perms::group_read);
+                }},
+      KeptEntry{"SubFolder",
+                [](const fs::path& dated, const fs::path&) {
+                  fs::create_directory(dated / "keep");
+                  ASSERT_TRUE(writeFile(dated / "keep" / "inner.avi", "x"));
+                }},
+      KeptEntry{"LinkToAFile",
+                [](const fs::path& dated, const fs::path& outside) {
+                  fs::create_symlink(outside, dated / "keep");
+                }},
+      KeptEntry{"DanglingLink",
+                [](const fs::path& dated, const fs::path&) {
+                  fs::create_symlink("nowhere", dated / "keep");
+                }},
+  };
+#ifndef _WIN32
+  entries.push_back(KeptEntry{"Fifo", [](const fs::path& dated, const fs::path&) {
                                 ASSERT_EQ(::mkfifo((dated / "keep").c_str(), 0600), 0);
-                              }}),
-    [](const auto& info) { return std::string(info.param.name); });
+                              }});
+#endif
+  return entries;
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, AutoClearKeeps, testing::ValuesIn(keptEntries()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AutoClear, NamesBeginningWithADotStay) {
   ASSERT_TRUE(writeFile(m_dated / ".hidden", "bytes"));

@@ -1,5 +1,7 @@
 #include "core/transfer/target_name.h"
 
+#include "core/settings/path_delimiter.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -59,8 +61,9 @@ TEST_P(TargetNameOf, IsASafeNameInsideTheFolderOrARefusal) {
 
 const NameCase nameCases[] = {
     {"RecordingAddress", "http://cam/mnt/sd/2015_04_14/1/a.avi", "", "a.avi"},
-    {"QueryLookingNameIsKept", "http://cam/goform/storage?cmd=get&file.count", "",
-     "storage?cmd=get&file.count"},
+    // "?" can be in no Windows file name.
+    {"QueryLookingNameIsKeptWhereTheSystemTakesIt", "http://cam/goform/storage?cmd=get&file.count",
+     "", kWindowsNameCharacters ? "" : "storage?cmd=get&file.count"},
     {"NameAfterBackslash", "http://cam/mnt/sd\\x\\b.jpg", "", "b.jpg"},
     {"EscapedBytesAreUndone", "http://cam/mnt/sd/0/a%20b%25c%23d.avi", "", "a b%c#d.avi"},
     {"EscapedUtf8IsReadAsUtf8", "http://cam/mnt/sd/0/caf%C3%A9_0800.avi", "",
@@ -156,6 +159,29 @@ TEST(TargetName, IsGivenOnlyForNamesThatLookLikeCardFiles) {
       {"C1ControlAsLatin1", base + "a%9B.avi", "", ".avi", false},
       {"C1ControlInUtf8", base + "a%C2%85.avi", "", ".avi", false},
       {"Latin1LetterIsFine", base + "M%FCller.avi", "", ".avi", true},
+      // Names Windows takes for devices or for other names, refused on every system; characters
+      // Windows does not allow, on Windows.
+      {"Console", base + "CON.avi", "", ".avi", false},
+      {"NullDeviceInLowerCase", base + "nul.avi", "", ".avi", false},
+      {"PrinterWithTwoExtensions", base + "Prn.x.avi", "", ".avi", false},
+      {"AuxiliaryWithSpaceBeforeTheDot", base + "AUX%20.avi", "", ".avi", false},
+      {"SerialPort", base + "COM1.avi", "", ".avi", false},
+      {"ParallelPort", base + "lpt9.jpg", "", ".jpg", false},
+      {"SerialPortSuperscript", base + "COM%C2%B9.avi", "", ".avi", false},
+      {"DeviceNameWithinLongerName", base + "CONSOLE.avi", "", ".avi", true},
+      {"SerialPortTen", base + "COM10.avi", "", ".avi", true},
+      {"SerialPortZero", base + "COM0.avi", "", ".avi", true},
+      {"DeviceNameAfterTheDot", base + "clip.con.avi", "", ".avi", true},
+      {"TrailingDot", base + "a.avi.", "", "", false},
+      {"TrailingSpace", base + "a.avi%20", "", "", false},
+      {"LessThan", base + "a%3Cb.avi", "", ".avi", !kWindowsNameCharacters},
+      {"GreaterThan", base + "a%3Eb.avi", "", ".avi", !kWindowsNameCharacters},
+      {"Colon", base + "a:b.avi", "", ".avi", !kWindowsNameCharacters},
+      {"DoubleQuote", base + "a%22b.avi", "", ".avi", !kWindowsNameCharacters},
+      {"Pipe", base + "a%7Cb.avi", "", ".avi", !kWindowsNameCharacters},
+      {"QuestionMark", base + "a%3Fb.avi", "", ".avi", !kWindowsNameCharacters},
+      {"Asterisk", base + "a*b.avi", "", ".avi", !kWindowsNameCharacters},
+      {"TargetFilenameDevice", base + "x.avi", "com3.AVI", ".avi", false},
   };
   for (const CardNameCase& c : cases) {
     const TargetName result = targetName(c.address, c.targetFilename, c.requiredExtension);
@@ -212,6 +238,24 @@ TEST(NameReservations, GiveLaterFilesOfOneCopyFreeNames) {
   for (const auto& [asked, given] : steps) {
     EXPECT_EQ(names.reserve(asked), given) << asked;
   }
+}
+
+// Windows sees one file where the names differ only in letter case.
+TEST(NameReservations, CountNamesThatDifferOnlyInLetterCaseAsTwins) {
+  NameReservations names;
+  const std::vector<std::pair<std::string, std::string>> steps = {
+      {"Clip.avi", "Clip.avi"},
+      {"clip.avi", "clip (2).avi"},
+      {"CLIP.AVI", "CLIP (3).AVI"},
+      {"clip (2).AVI", "clip (2) (2).AVI"},
+      {"M\xC3\xBCller.avi", "M\xC3\xBCller.avi"},
+  };
+  for (const auto& [asked, given] : steps) {
+    EXPECT_EQ(names.reserve(asked), given) << asked;
+  }
+  EXPECT_TRUE(names.taken("cLiP.aVi"));
+  EXPECT_TRUE(names.taken("clip (3).avi"));
+  EXPECT_FALSE(names.taken("clip (4).avi"));
 }
 
 TEST(NameReservations, KeepANumberedNameWithinTheLongestFileName) {
