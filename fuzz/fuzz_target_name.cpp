@@ -32,6 +32,13 @@ bool endsWithAnyCase(std::string_view text, std::string_view ending) {
       });
 }
 
+std::string lowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return lower;
+}
+
 // What a name that is written into the download folder must never be.
 void checkSafe(std::string_view name, std::string_view extension) {
   FUZZ_CHECK(!name.empty() && name != "." && name != "..");
@@ -91,8 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkTarget(address, {}, extension);
   checkEncoding(address);
 
-  // Within one copy: every accepted name is handed out once, as itself while it is free, and
-  // what is handed out is as safe a name as the one asked for. The downloader requires an
+  // Within one copy: every accepted name is handed out once (names that differ only in letter
+  // case count as one), as itself while it is free, and what is handed out is as safe a name as
+  // the one asked for. The downloader requires an
   // extension of one dot and letters (or none), which a number before it keeps.
   const bool plainExtension = extension.size() > 1 && extension[0] == '.' &&
                               std::all_of(extension.begin() + 1, extension.end(),
@@ -103,9 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::string_view line = asked;; line = takeLine(rest)) {
     const TargetName target = targetName(address, line, ending);
     if (!target.name.empty()) {
-      const bool free = !given.contains(target.name);
+      const bool free = !given.contains(lowerAscii(target.name));
       const std::string name = names.reserve(target.name);
-      FUZZ_CHECK(given.insert(name).second);
+      FUZZ_CHECK(given.insert(lowerAscii(name)).second);
       if (free) FUZZ_CHECK(name == target.name);
       checkSafe(name, ending);
     }
