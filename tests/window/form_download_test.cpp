@@ -1,4 +1,5 @@
 // Download in the real window against the simulated server.
+#include "core/ledger/ledger.h"
 #include "support/form_fixture.h"
 #include "support/sim_process.h"
 #include "support/wait.h"
@@ -164,6 +165,26 @@ TEST_F(DownloadWindow, TheListMarksWhatIsHereWhatFailedAndWhatIsNew) {
   emit form->HTMLCheckList1->customContextMenuRequested(QPoint(5, 5));
   EXPECT_EQ(form->HTMLCheckList1->ticks(), (std::vector<char>{0, 0, 1}));
   EXPECT_TRUE(form->Download_AdvGlowButton->isEnabled());
+}
+
+// A failure's reason came from the server (its status line): the tooltip and what assistive
+// technology reads show it as plain text, characters that would turn it around written out.
+TEST_F(DownloadWindow, AFailuresReasonFromTheServerIsShownWrittenOut) {
+  ASSERT_TRUE(QDir().mkpath(downloads));
+  {
+    sdcb::LedgerOpen opened = sdcb::Ledger::open(downloads.toStdString());
+    ASSERT_TRUE(opened.ledger) << opened.error;
+    const std::string entry(form->HTMLCheckList1->texts()[0]);
+    ASSERT_TRUE(opened.ledger->recordFailure(sim.origin().toStdString(), entry,
+                                             "HTTP 500 \xE2\x80\xAEkcatta<b>\x0bx", 1));
+  }
+  QTest::mouseClick(form->Show_AdvGlowButton, Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return form->HTMLCheckList1->mark(0) == sdcb::ItemMark::Failed; }));
+  const QString expected = "Failed the last time: HTTP 500 \\u202Ekcatta<b>\\u000Bx";
+  EXPECT_EQ(form->HTMLCheckList1->model()->index(0, 0).data(Qt::ToolTipRole).toString(), expected);
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(form->HTMLCheckList1);
+  ASSERT_TRUE(list && list->childCount() > 0);
+  EXPECT_EQ(list->child(0)->text(QAccessible::Description), expected);
 }
 
 // A second window downloading into a folder where a copy runs says so and fetches nothing.
