@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLabel>
+#include <QTimer>
 
 #include <thread>
 
@@ -146,7 +147,10 @@ bool TForm1::ParseListing(bool storageRule, std::optional<StreamedListing> strea
   }
   SelectAll_CheckBox->setCaption(
       QString::fromStdString(countCaption(std::size_t(HTMLCheckList1->count()))));
-  showLedgerMarks();
+  // The marks follow once the full list is on screen, unless a newer listing came meanwhile.
+  QTimer::singleShot(0, this, [this, pass] {
+    if (pass == m_parsePass) showLedgerMarks();
+  });
   return true;
 }
 

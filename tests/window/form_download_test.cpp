@@ -133,6 +133,8 @@ TEST_F(DownloadWindow, TheListMarksWhatIsHereWhatFailedAndWhatIsNew) {
                              form->HTMLCheckList1->model()->index(1, 0).data().toString(),
                              form->HTMLCheckList1->model()->index(2, 0).data().toString()};
   using sdcb::ItemMark;
+  // The marks follow the full list.
+  ASSERT_TRUE(waitFor([&] { return form->HTMLCheckList1->mark(0) != ItemMark::None; }));
   for (int row = 0; row < 3; ++row)
     EXPECT_EQ(form->HTMLCheckList1->mark(row), ItemMark::New) << row;
   ASSERT_TRUE(QFile::remove(sim.cardDir() + "/sd/2015_04_14/1/rec_0001.avi"));
